@@ -33,3 +33,52 @@ private:
 };
 
 }  // namespace uart
+
+#include "libLinker/physical/abstract_physical.h"
+#include "platform/serial.h"
+
+#include <memory>
+#include <string>
+
+// The physical link of a COM-port connection: 8N1 at the connection's baud rate with no,
+// hardware or XON/XOFF handshake; in the XON/XOFF mode data bytes travel escaped.
+class UartPhy : public AbstractPhysical {
+public:
+    static constexpr size_t kBufferSize = 262144;
+
+    explicit UartPhy(uint16_t handle);
+    ~UartPhy() override;
+
+    // Port number, baud rate, handshake mode and DTR flag come from `param` when given.
+    int open(std::shared_ptr<LinkParam> param) override;
+    int reserved() override { return 0; }
+    int close() override;
+    bool isOpened() override;
+    // Returns the number of raw bytes taken from the port; the decoded bytes are appended.
+    int read(std::vector<uint8_t>& out) override;
+    // Returns the number of bytes put on the line, -1 while closed, -3 when the port
+    // reported an error (its code becomes the last OS error).
+    int write(const std::vector<uint8_t>& data) override;
+    void reopen() override;
+
+private:
+    int configurePort();
+    int readChunk();
+    void passChunkOn(size_t size, std::vector<uint8_t>& out);
+    void logLine(int level, const std::string& text) const;
+
+    std::string mPortName;
+    platform::SerialHandle mPort = nullptr;
+    bool mDtr = false;
+    int32_t mPortNumber = 0;
+    uint32_t mBaudRate = 115200;
+    int32_t mHandshake = 0;
+    int32_t mReadTimeout = 2048;
+    int32_t mReadsPerCall = 3;
+    std::unique_ptr<uint8_t[]> mRxBuffer;
+    uart::XonXoffReceiver mDecoder;
+    uint32_t mReadBytes = 0;
+    int64_t mReadClock = 0;
+    uint32_t mWriteBytes = 0;
+    int64_t mWriteClock = 0;
+};

@@ -107,6 +107,8 @@ std::wstring widen(const std::string& s) {
             ok = (cc & 0xC0) == 0x80;
             cp = (cp << 6) | (cc & 0x3F);
         }
+        // Only scalar values: the library turns these texts back into UTF-8.
+        if (ok) ok = cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
         if (!ok) {
             out.push_back(L'?');
             ++i;
