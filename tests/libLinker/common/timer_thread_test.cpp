@@ -40,6 +40,12 @@ struct Runs {
         std::unique_lock<std::mutex> lock(mutex);
         cv.wait(lock, [&] { return static_cast<int>(startTicks.size()) >= n; });
     }
+    // A run under way when a stop returns may still be finishing; tests wait for it before
+    // their clock and captures go away.
+    void waitIdle() {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return returned == static_cast<int>(startTicks.size()); });
+    }
     void waitReturned(int n) {
         std::unique_lock<std::mutex> lock(mutex);
         cv.wait(lock, [&] { return returned >= n; });
@@ -50,7 +56,10 @@ struct Runs {
 class TimerThreadTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::setClock(&clock_); }
-    void TearDown() override { platform::setClock(nullptr); }
+    void TearDown() override {
+        runs_->waitIdle();
+        platform::setClock(nullptr);
+    }
 
     // Gives a loop that should have ended time to misbehave if it did not.
     static void settle() { platform::sleepMs(2000); }
@@ -87,7 +96,10 @@ TEST_F(TimerThreadTest, LongIntervalStoppedEarlyNeverRunsAndStopDoesNotWaitItOut
     platform::setClock(&slower);
     auto runs = runs_;
     TimerThread timer(0x0000);
-    timer.setTask([runs] { runs->begin(); });
+    timer.setTask([runs] {
+        runs->begin();
+        runs->end();
+    });
     const int64_t start = platform::monotonicTicks();
     timer.startTimer(std::chrono::milliseconds(20000));
     platform::sleepMs(500);
@@ -99,10 +111,14 @@ TEST_F(TimerThreadTest, LongIntervalStoppedEarlyNeverRunsAndStopDoesNotWaitItOut
 TEST_F(TimerThreadTest, ZeroIntervalRunsAgainAsSoonAsTheTaskReturns) {
     auto runs = runs_;
     TimerThread timer(0x0000);
-    timer.setTask([runs] { runs->begin(); });
+    timer.setTask([runs] {
+        runs->begin();
+        runs->end();
+    });
     timer.startTimer(std::chrono::milliseconds(0));
     runs->waitStarted(200);  // would take 200 intervals if it waited at all
     timer.stopTimer();
+    runs->waitIdle();
     const int after = runs->started();
     settle();
     EXPECT_EQ(runs->started(), after);
@@ -172,7 +188,9 @@ TEST_F(TimerThreadTest, ExceptionInTaskIsLoggedAndTheTimerKeepsRunning) {
     TimerThread timer(0x0007);
     timer.setTask([runs] {
         runs->begin();
-        if (runs->started() == 1) throw std::runtime_error("boom");
+        const bool first = runs->started() == 1;
+        runs->end();
+        if (first) throw std::runtime_error("boom");
     });
     timer.startTimer(std::chrono::milliseconds(10));
     runs->waitStarted(3);
@@ -190,7 +208,10 @@ TEST_F(TimerThreadTest, LogsStartAndStopSteps) {
     LogCapture log(1);
     auto runs = runs_;
     auto timer = std::make_unique<TimerThread>(0x0102);
-    timer->setTask([runs] { runs->begin(); });
+    timer->setTask([runs] {
+        runs->begin();
+        runs->end();
+    });
     timer->startTimer(std::chrono::milliseconds(20000));
     timer->stopTimer();
     EXPECT_EQ(log.count("tag = TimerThread, step = startTimer, variable = thread_id: "), 1u);
