@@ -26,8 +26,9 @@ const std::vector<uint8_t>& image() {
 
 void finish(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kImageSize));
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(kImageSize) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    // Shown as "MB=<n>/s": megabytes (10^6) per second.
+    state.counters["MB"] = benchmark::Counter(static_cast<double>(kImageSize) / 1e6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // One digest per block, as the compare steps do.
