@@ -62,6 +62,7 @@ bool XonXoffReceiver::feed(const uint8_t* chunk, size_t size, std::vector<uint8_
 
 #include "libLinker/common/log_sink_registry.h"
 #include "libLinker/physical/com_port.h"
+#include "libLinker/physical/string_utils.h"
 #include "platform/time.h"
 
 #include <exception>
@@ -87,7 +88,7 @@ UartPhy::~UartPhy() {
     if (mPort) platform::serialClose(mPort);
 }
 
-void UartPhy::logLine(int level, const std::string& text) const { LogSinkRegistry::log(handle, level, text); }
+void UartPhy::logLine(int level, const std::string& text) const { LogSinkRegistry::log(mHandle, level, text); }
 
 bool UartPhy::isOpened() { return mPort != nullptr; }
 
@@ -273,7 +274,7 @@ int UartPhy::write(const std::vector<uint8_t>& data) {
     const int err = platform::serialWrite(mPort, wire.data(), wire.size(), written);
     if (err != 0) {
         logLine(0, "class = UartPhy, error = Unable to write." + std::to_string(err));
-        lastOsError = err;
+        mLastOsError = static_cast<uint32_t>(err);
     }
     logLine(2, formatString("[%s] Write(%d)", mPortName.c_str(), static_cast<int>(written)));
     const double ms = elapsedMs(mWriteClock);
@@ -315,6 +316,6 @@ void UartPhy::reopen() {
         param->dtr = mDtr;
         open(param);
     } catch (const std::exception& e) {
-        logLine(0, "tag = " + tag + ", exception = " + e.what());
+        logLine(0, "tag = " + mTag + ", exception = " + e.what());
     }
 }

@@ -233,14 +233,14 @@ TEST_F(UartPhyPty, FailedFirstReadGivesZero) {
     EXPECT_EQ(phy.read(out), 0);
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(log.contains("class = UartPhy, error = Unable to read from COM-port. " + std::to_string(EIO)));
-    EXPECT_EQ(phy.lastOsError, 0);
+    EXPECT_EQ(phy.getLastOsError(), 0u);
 }
 
 TEST_F(UartPhyPty, FailedWriteRecordsTheOsErrorAndReportsIt) {
     ASSERT_EQ(phy.open(comParam(2)), 0);
     sim.hangUp();
     EXPECT_EQ(phy.write({0x01, 0x02}), -3);
-    EXPECT_EQ(phy.lastOsError, EIO);
+    EXPECT_EQ(phy.getLastOsError(), static_cast<uint32_t>(EIO));
     EXPECT_TRUE(log.contains("class = UartPhy, error = Unable to write." + std::to_string(EIO)));
 }
 
