@@ -137,28 +137,28 @@ TEST(DfuPackageHeader, ReadsEveryFieldOfACraftedPackage) {
     auto h = readFile(b.bytes());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(h->head), 32), "DAZARU-PKG-HEAD-0123456789abcdef");
 
-    EXPECT_EQ(h->record11.type, 0x0111);
-    EXPECT_EQ(h->record11.length, 0x9999);
-    EXPECT_EQ(h->record11.byte0, 0x07);
-    EXPECT_EQ(h->record11.byte1, 0x08);
-    EXPECT_EQ(h->record11.value0, 0x04030201u);
-    EXPECT_EQ(h->record11.value1, 0xF4F3F2F1u);
+    EXPECT_EQ(+h->record11.type, 0x0111);
+    EXPECT_EQ(+h->record11.length, 0x9999);
+    EXPECT_EQ(+h->record11.byte0, 0x07);
+    EXPECT_EQ(+h->record11.byte1, 0x08);
+    EXPECT_EQ(+h->record11.value0, 0x04030201u);
+    EXPECT_EQ(+h->record11.value1, 0xF4F3F2F1u);
 
-    EXPECT_EQ(h->record12.type, 0x12);
-    EXPECT_EQ(h->record12.length, 0x1234);
-    EXPECT_EQ(h->record12.count, 2u);
+    EXPECT_EQ(+h->record12.type, 0x12);
+    EXPECT_EQ(+h->record12.length, 0x1234);
+    EXPECT_EQ(+h->record12.count, 2u);
 
-    EXPECT_EQ(h->record13.type, 0x13);
-    EXPECT_EQ(h->record13.length, 0);
+    EXPECT_EQ(+h->record13.type, 0x13);
+    EXPECT_EQ(+h->record13.length, 0);
     EXPECT_EQ(std::string(h->record13.text, 16), "FW-1.2.3-release");
     for (int i = 0; i < 8; ++i) EXPECT_EQ(h->record13.data[i], 0xB0 + i);
-    EXPECT_EQ(h->record13.value, 0xCAFEBABEu);
+    EXPECT_EQ(+h->record13.value, 0xCAFEBABEu);
 
-    EXPECT_EQ(h->record14.type, 0x14);
-    EXPECT_EQ(h->record14.length, 0x4321);
-    EXPECT_EQ(h->record14.count, 3u);
+    EXPECT_EQ(+h->record14.type, 0x14);
+    EXPECT_EQ(+h->record14.length, 0x4321);
+    EXPECT_EQ(+h->record14.count, 3u);
 
-    EXPECT_EQ(h->unused, kSentinel);
+    EXPECT_EQ(+h->unused, kSentinel);
     EXPECT_EQ(text64(h->text20), "Vove audio firmware");
     EXPECT_EQ(text64(h->text21), "earbuds pair");
     // The text field is cleared before the copy.
@@ -219,9 +219,9 @@ TEST(DfuPackageHeader, RepeatedTypesKeepTheLaterRecord) {
     b.text(0x20, "short");
     b.entryList(0x12, 0, 0, 12);
     auto h = readFile(b.bytes());
-    EXPECT_EQ(h->record11.byte0, 2);
-    EXPECT_EQ(h->record11.value0, 2u);
-    EXPECT_EQ(h->record12.count, 0u);
+    EXPECT_EQ(+h->record11.byte0, 2);
+    EXPECT_EQ(+h->record11.value0, 2u);
+    EXPECT_EQ(+h->record12.count, 0u);
     // No remnant of the first text.
     EXPECT_EQ(std::string(h->text20, 64), std::string("short") + std::string(59, '\0'));
 }
@@ -235,7 +235,7 @@ TEST(DfuPackageHeader, LongTextsAreCutToTheirField) {
     auto h = parseBlock(b.bytes());
     EXPECT_EQ(std::string(h->text20, 64), exact);  // no terminating zero
     EXPECT_EQ(std::string(h->text21, 64), std::string(64, 'L'));
-    EXPECT_EQ(h->record11.byte0, 9);
+    EXPECT_EQ(+h->record11.byte0, 9);
 }
 
 // A record that does not fit in the block ends the walk; what was filled before it stays,
