@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,8 +21,9 @@
 #include <string>
 #include <vector>
 
-// AddressSanitizer keeps its own handlers for SIGSEGV, SIGBUS and SIGFPE and ends the process
-// itself when ours chains to them, so those signals are only checked in plain builds.
+// AddressSanitizer and ThreadSanitizer keep their own handlers for SIGSEGV, SIGBUS and SIGFPE;
+// ours calls them first, as it must, and they end the process with their report. Those
+// crashes are therefore checked in plain builds only.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define DZ_SANITIZED 1
 #elif defined(__has_feature)
@@ -126,6 +128,7 @@ protected:
 
     // Child side: a directory of its own, standard output into a file there.
     static void enterChild(const std::string& dir) {
+        std::fflush(stdout);  // what the test runner printed stays out of the file
         if (chdir(dir.c_str()) != 0) _exit(90);
         int fd = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(91);
@@ -198,20 +201,20 @@ TEST_F(CrashDumpTest, CrashLeavesDumpAndEndsOfTheSameSignal) {
         const char* name;
         int sig;
         void (*crash)();
-        bool underSanitizers;
+        bool skipped;
     };
     const Case cases[] = {
-        {"abort", SIGABRT, abortNow, true},
-        {"raise SIGILL", SIGILL, raiseIll, true},
-        {"raise SIGFPE", SIGFPE, raiseFpe, false},
-        {"raise SIGBUS", SIGBUS, raiseBus, false},
-        {"raise SIGSEGV", SIGSEGV, raiseSegv, false},
-        {"null write", SIGSEGV, writeNull, false},
-        {"stack overflow", SIGSEGV, overflow, false},  // needs the alternate stack
+        {"abort", SIGABRT, abortNow, false},
+        {"raise SIGILL", SIGILL, raiseIll, false},
+        {"raise SIGFPE", SIGFPE, raiseFpe, DZ_SANITIZED},
+        {"raise SIGBUS", SIGBUS, raiseBus, DZ_SANITIZED},
+        {"raise SIGSEGV", SIGSEGV, raiseSegv, DZ_SANITIZED},
+        {"null write", SIGSEGV, writeNull, DZ_SANITIZED},
+        {"stack overflow", SIGSEGV, overflow, DZ_SANITIZED},  // needs the alternate stack
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (DZ_SANITIZED && !c.underSanitizers) continue;
+        if (c.skipped) continue;
         clearDir();
         const int64_t start = nowMs();
         EXPECT_EXIT(
