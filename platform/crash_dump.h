@@ -13,8 +13,8 @@ using CrashFilter = long (*)(const CrashContext* crash);
 // Makes filter the process's crash filter for crashes nothing else in the process handles.
 // Linux: SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT. A handler installed before is called
 // first; the filter runs only when the signal would otherwise end the process, which then
-// ends of that signal. Installing again only swaps the filter: the signal hooks are not
-// stacked and never chain to themselves.
+// ends of that signal. Installing again swaps the filter and puts the hook back only where the
+// signal was reset to its default; hooks are never stacked and never chain to themselves.
 void installCrashFilter(CrashFilter filter);
 
 // Writes what can be gathered about the crash into "dump_YYYYMMDD_HHMMSS_mmm.dmp" (local time)
