@@ -1,0 +1,46 @@
+#include "engine/fota_data.h"
+
+#include <cstring>
+
+#include "engine/digest.h"
+
+PartitionData::PartitionData(uint32_t address, const uint8_t block[4096], int32_t length) {
+    // A negative length would digest far past the block.
+    if (length > 4096 || length < 0 || block == nullptr) return;
+    mAddress = address;
+    std::memcpy(mData, block, sizeof mData);
+    mLength = static_cast<uint32_t>(length);
+    Sha256 ctx;
+    Sha256::update(ctx, mData, mLength);
+    Sha256::final(ctx, mSha256);
+}
+
+FotaDataMap& FotaDataMap::getInstance() {
+    static FotaDataMap instance;
+    return instance;
+}
+
+std::shared_ptr<FotaData> FotaDataMap::getFotaData(uint16_t handle) {
+    if (handle == 0xFFFF) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& entry : entries_)
+        if (static_cast<int16_t>(entry.first) == static_cast<int16_t>(handle) && entry.second) return entry.second;
+    auto record = std::make_shared<FotaData>();
+    entries_.emplace_back(static_cast<int32_t>(handle), record);
+    return record;
+}
+
+void FotaDataMap::clearDataLists(uint16_t handle) {
+    std::shared_ptr<FotaData> data = getFotaData(handle);
+    if (!data) return;  // 0xFFFF has no record
+    if (!data->mPartitionDataList.empty()) data->mPartitionDataList.clear();
+    if (!data->mPartnerPartitionDataList.empty()) data->mPartnerPartitionDataList.clear();
+    data->mProgressCount = 0;
+    data->mAgentQueryCount = 0;
+    data->mAgentDiffCount = 0;
+    data->mPartnerQueryCount = 0;
+    data->mPartnerDiffCount = 0;
+    data->mPingNoRespCount = 0;
+    data->mCounterOfReconnect = 0;
+    data->mIsDfuModeSet = false;
+}
