@@ -5,7 +5,7 @@
 
 #include "api/base_device.h"
 #include "api/sdk_manager.h"
-#include "engine/fota_state_access.h"
+#include "engine/fota_data.h"
 #include "libLinker/common/log_sink_registry.h"
 
 namespace {
@@ -275,18 +275,20 @@ bool BaseFotaVovePacket::respParser(const std::vector<uint8_t>& frame) {
             }
         }
         void onStatus(uint8_t& status) override {
-            if (fotaModeOf(p.mHandle) != 2) return;
+            const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(p.mHandle);
+            if (!fota || fota->mFotaMode.load() != 2) return;
             if (status & 0x80) {
                 put("FOTA status = busy");
-                if (isActiveModeOf(p.mHandle)) {
+                if (fota->mIsActiveMode.load() != 0) {
                     put("device is busy, switch to background mode");
-                    setActiveModeOf(p.mHandle, false);
+                    fota->mIsActiveMode = 0;
                 }
+                // A busy answer with no other bit set counts as success.
                 status = static_cast<uint8_t>(status & 0x7F);
                 p.mPureResp[p.mStatusIndex] = status;
-            } else if (!isActiveModeOf(p.mHandle)) {
+            } else if (fota->mIsActiveMode.load() == 0) {
                 put("device is not busy, switch to active mode");
-                setActiveModeOf(p.mHandle, true);
+                fota->mIsActiveMode = 1;
             }
         }
         void onRespId(uint16_t id) override { p.mRespVoveId = id; }

@@ -7,12 +7,18 @@
 
 #include "api/base_device.h"
 #include "api/sdk_manager.h"
-#include "engine/fota_state_access.h"
+#include "engine/fota_data.h"
 #include "engine/vove_packet.h"
 #include "tests/support/log_capture.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
+
+void setFotaModeOf(uint16_t handle, uint32_t mode) { FotaDataMap::getInstance().getFotaData(handle)->mFotaMode = mode; }
+void setActiveModeOf(uint16_t handle, bool active) {
+    FotaDataMap::getInstance().getFotaData(handle)->mIsActiveMode = active ? 1 : 0;
+}
+bool isActiveModeOf(uint16_t handle) { return FotaDataMap::getInstance().getFotaData(handle)->mIsActiveMode != 0; }
 
 // A local device registered at index 0 (handle 0x0000), and the relay destination reset.
 class PacketTest : public ::testing::Test {
@@ -334,4 +340,16 @@ TEST_F(PacketTest, SensitivePacketsHideTheirPayloadInDumps) {
     EXPECT_TRUE(log_.contains("variable = packet: 0x00055A04000C0AC0DE"));
 }
 
+}  // namespace
+
+namespace {
+// Handle 0xFFFF has no firmware-update record: the busy bit is then an ordinary failure.
+TEST(FotaPacketTest, HandleWithoutFotaRecordTakesTheStatusAsReceived) {
+    BaseFotaVovePacket p(0xFFFF);
+    p.mCmdRecipient = 4;
+    p.mVoveCmdId = 0x2C80;
+    EXPECT_FALSE(p.respParser({0x00, 0x05, 0x5B, 0x03, 0x00, 0x80, 0x2C, 0x80}));
+    EXPECT_EQ(p.mResultCode, 3);
+    EXPECT_EQ(FotaDataMap::getInstance().getFotaData(0xFFFF), nullptr);
+}
 }  // namespace
