@@ -149,7 +149,9 @@ TEST(ApiName, EveryListedIdHasItsName) {
     }
     EXPECT_EQ(named.size(), 126u);
     for (int id = 0; id <= 150; ++id) {
-        if (named.count(id) == 0) EXPECT_EQ(apiName(id), "NONE") << "id " << id;
+        if (named.count(id) == 0) {
+            EXPECT_EQ(apiName(id), "NONE") << "id " << id;
+        }
     }
 }
 
