@@ -337,3 +337,161 @@ TEST(ApiSchedulerCredits, HighRecordsStillRunAfterAClearLeftTheLowCreditAbove) {
     scheduler.unlockScheduler(kKey);
     EXPECT_EQ(listener.last().apiId, 401);
 }
+
+namespace {
+
+// Stands for a control: its handler and its result delivery both take its mutex, as a
+// real control's execApi and updateResult do, so the test takes the control's mutex and
+// the scheduler's in both orders the real code takes them.
+struct FakeControl {
+    std::recursive_mutex mutex;
+    ApiRecordId running = kNoApiRecord;  // the record being served, guarded by mutex
+    bool overlapped = false;             // a record started before the one before it ended
+    int served = 0;
+
+    void handle(const ApiInfo& info) {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (running != kNoApiRecord) overlapped = true;
+        running = info.recordId;
+        ++served;
+    }
+    // Delivers an ending result; kNoApiRecord stands for one outside any record.
+    void deliver(FakeListener& listener, ApiRecordId id) {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (id != kNoApiRecord && id == running) running = kNoApiRecord;
+        listener.onScheduleComplete(kKey, id);
+    }
+    ApiRecordId current() {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        return running;
+    }
+};
+
+// Lets two threads go at the same moment.
+class StartGate {
+public:
+    void arriveAndWait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (++arrived_ == 2) {
+            cv_.notify_all();
+            return;
+        }
+        cv_.wait(lock, [this] { return arrived_ >= 2; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int arrived_ = 0;
+};
+
+}  // namespace
+
+TEST(ApiSchedulerThreads, ResultOnOneThreadWhileAnotherQueuesCompletesRepeatedly) {
+    FakeListener listener;
+    DazaruApiScheduler scheduler(kHandle, &listener);
+    listener.scheduler = &scheduler;
+    FakeControl control;
+    listener.handler = [&](const ApiInfo& info) { control.handle(info); };
+
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        // A result ends the running record while another thread queues the next one.
+        scheduler.scheduleApi(makeRecord(1));
+        const ApiRecordId first = control.current();
+        ASSERT_NE(first, kNoApiRecord);
+        {
+            StartGate gate;
+            std::thread a([&] {
+                gate.arriveAndWait();
+                control.deliver(listener, first);
+            });
+            std::thread b([&] {
+                gate.arriveAndWait();
+                scheduler.scheduleApi(makeRecord(2));
+            });
+            a.join();
+            b.join();
+        }
+        const ApiRecordId second = control.current();
+        ASSERT_NE(second, kNoApiRecord);
+        ASSERT_NE(second, first);
+        control.deliver(listener, second);
+
+        // A result of no record arrives while another thread queues on the idle scheduler:
+        // that record runs on its own thread.
+        {
+            StartGate gate;
+            std::thread::id queuingThread;
+            std::thread c([&] {
+                gate.arriveAndWait();
+                control.deliver(listener, kNoApiRecord);
+            });
+            std::thread d([&] {
+                queuingThread = std::this_thread::get_id();
+                gate.arriveAndWait();
+                scheduler.scheduleApi(makeRecord(3));
+            });
+            c.join();
+            d.join();
+            auto runs = listener.runs();
+            ASSERT_EQ(runs.back().info.apiId, 3);
+            EXPECT_EQ(runs.back().thread, queuingThread);
+        }
+        control.deliver(listener, control.current());
+    }
+    EXPECT_EQ(listener.runCount(), 3u * kRounds);
+    EXPECT_EQ(control.current(), kNoApiRecord);
+    EXPECT_FALSE(control.overlapped);
+    EXPECT_EQ(listener.maxInside(), 1);
+}
+
+TEST(ApiSchedulerThreads, ManyQueuingThreadsStillRunOneRecordAtATimeInTheirOrder) {
+    FakeListener listener;
+    DazaruApiScheduler scheduler(kHandle, &listener);
+    listener.scheduler = &scheduler;
+    FakeControl control;
+    // Every fifth record rejects its parameters during the handler call.
+    listener.handler = [&](const ApiInfo& info) {
+        control.handle(info);
+        if (info.apiId % 5 == 0) control.deliver(listener, info.recordId);
+    };
+
+    constexpr int kProducers = 4;
+    constexpr int kPerProducer = 100;
+    std::atomic<bool> producing{true};
+    std::thread responder([&] {
+        // Ends whatever record runs, from the side a receive thread would.
+        while (producing.load() || control.current() != kNoApiRecord) {
+            ApiRecordId id = control.current();
+            if (id != kNoApiRecord)
+                control.deliver(listener, id);
+            else
+                std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kPerProducer; ++i) {
+                auto r = makeRecord(1000 * (p + 1) + i, kKey, 0, std::vector<uint8_t>(16, uint8_t(i)));
+                scheduler.scheduleApi(std::move(r));
+            }
+        });
+    }
+    for (auto& t : producers) t.join();
+    producing = false;
+    responder.join();
+
+    auto ids = listener.apiIds();
+    ASSERT_EQ(ids.size(), size_t(kProducers * kPerProducer));
+    std::map<int, int> lastOf;
+    for (int id : ids) {
+        int producer = id / 1000;
+        auto it = lastOf.find(producer);
+        if (it != lastOf.end()) EXPECT_LT(it->second, id);
+        lastOf[producer] = id;
+    }
+    EXPECT_FALSE(control.overlapped);
+    EXPECT_EQ(listener.maxInside(), 1);
+}
