@@ -489,7 +489,9 @@ TEST(ApiSchedulerThreads, ManyQueuingThreadsStillRunOneRecordAtATimeInTheirOrder
     for (int id : ids) {
         int producer = id / 1000;
         auto it = lastOf.find(producer);
-        if (it != lastOf.end()) EXPECT_LT(it->second, id);
+        if (it != lastOf.end()) {
+            EXPECT_LT(it->second, id);
+        }
         lastOf[producer] = id;
     }
     EXPECT_FALSE(control.overlapped);
