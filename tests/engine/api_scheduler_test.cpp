@@ -223,7 +223,8 @@ TEST_F(ApiSchedulerTest, AfterStopNothingIsQueuedOrRun) {
     scheduler.scheduleApi(std::move(late));
     EXPECT_TRUE(lateRef.expired());
     EXPECT_TRUE(log.contains(", step = scheduleApi() stop"));
-    EXPECT_FALSE(log.contains(", step = scheduleApi()\n"));
+    for (const auto& line : log.lines())
+        EXPECT_NE(line.second, "tag = DazaruApiScheduler(0x0100), step = scheduleApi()");
 
     scheduler.unlockScheduler(kKey);
     scheduler.process();
