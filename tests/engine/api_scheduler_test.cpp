@@ -235,6 +235,21 @@ TEST_F(ApiSchedulerTest, AfterStopNothingIsQueuedOrRun) {
     EXPECT_TRUE(waitingRef.expired());
 }
 
+TEST_F(ApiSchedulerTest, StopDuringARecordsRunKeepsItsSuccessorsFromRunning) {
+    // The device stops while a handler runs and rejects its record at once.
+    listener.handler = [this](const ApiInfo& info) {
+        if (info.apiId == 2) {
+            scheduler.mStopFlag = true;
+            listener.onScheduleComplete(kKey, info.recordId);
+        }
+    };
+    scheduler.scheduleApi(makeRecord(1));
+    scheduler.scheduleApi(makeRecord(2));
+    scheduler.scheduleApi(makeRecord(3));
+    scheduler.unlockScheduler(kKey);
+    EXPECT_EQ(listener.apiIds(), (std::vector<int>{1, 2}));
+}
+
 TEST(ApiScheduler, DestroyedSchedulerFreesTheRecordsItStillHolds) {
     FakeListener listener;
     std::vector<std::weak_ptr<BaseApiScheduleData>> records;
