@@ -1,0 +1,59 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dazaru_result.h"
+
+class AbstractHost;
+class DazaruApiScheduler;
+
+// The host application's API-result callback.
+using ApiResultCallback = void (*)(Result);
+
+// The object behind a device handle. The per-device state below is written by exports and
+// queries on one thread and read by packets and tasks on others, so the scalars are atomic.
+class DazaruBaseDevice {
+public:
+    class ApiScheduleListener;
+
+    DazaruBaseDevice(uint16_t handle, std::shared_ptr<AbstractHost> host);
+    virtual ~DazaruBaseDevice();
+
+    DazaruBaseDevice(const DazaruBaseDevice&) = delete;
+    DazaruBaseDevice& operator=(const DazaruBaseDevice&) = delete;
+
+    // True when the device's connection is a USB HID link, whose transport takes the first
+    // byte of every item as its channel.
+    bool isUsbHidLink() const;
+
+    std::string mTag;
+    uint16_t mHandle;
+
+    const std::string mCommonControlKey = "CommonControlKey";
+    const std::string mMmiControlKey = "MmiControlKey";
+    const std::string mDspControlKey = "DspControlKey";
+    const std::string mPeqControlKey = "PeqControlKey";
+    const std::string mLEAControlKey = "LEAControlKey";
+    const std::string mLogDumpControlKey = "LogDumpControlKey";
+
+    std::shared_ptr<AbstractHost> mHost;
+
+    std::atomic<uint8_t> mTarget{0};
+    std::shared_ptr<DazaruApiScheduler> mApiScheduler;
+    std::shared_ptr<ApiScheduleListener> mApiScheduleListener;
+    std::atomic<int32_t> mConnectedDeviceType{-1};
+    std::atomic<ApiResultCallback> mApiResultCallback{nullptr};
+    std::atomic<uint8_t> gIsPartnerExisting{0};
+    std::atomic<uint8_t> mAgentChannelFlag{0};
+    std::atomic<uint8_t> mPmxRole{0x80};
+    std::atomic<uint8_t> mDevLinkType{0};
+    std::atomic<int32_t> mChipCode{-1};
+    std::atomic<int32_t> mDeviceType{-1};
+    std::atomic<int32_t> mProductCategory{26};
+    std::atomic<int32_t> mConnectionMode{0};
+    std::atomic<int32_t> mDongleLinkMode{1};
+
+    const std::string mRU9275ControlKey = "YO8922UepqmekIkj";
+};
