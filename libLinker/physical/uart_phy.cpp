@@ -85,14 +85,24 @@ UartPhy::UartPhy(uint16_t handle)
 
 UartPhy::~UartPhy() {
     // The port must not outlive the link.
-    if (mPort) platform::serialClose(mPort);
+    if (platform::SerialHandle port = mPort.load()) platform::serialClose(port);
 }
 
 void UartPhy::logLine(int level, const std::string& text) const { LogSinkRegistry::log(mHandle, level, text); }
 
-bool UartPhy::isOpened() { return mPort != nullptr; }
+bool UartPhy::isOpened() { return mPort.load() != nullptr; }
 
 int UartPhy::open(std::shared_ptr<LinkParam> param) {
+    std::unique_lock<std::shared_mutex> lock(mLifeMutex);
+    return openLocked(param);
+}
+
+int UartPhy::close() {
+    std::unique_lock<std::shared_mutex> lock(mLifeMutex);
+    return closeLocked();
+}
+
+int UartPhy::openLocked(const std::shared_ptr<LinkParam>& param) {
     if (isOpened()) return 0;
     if (param && param->linkType == 2) {
         mPortNumber = param->comPort;
@@ -133,7 +143,7 @@ int UartPhy::open(std::shared_ptr<LinkParam> param) {
     const int cfgErr = configurePort();
     if (cfgErr != 0) {
         logLine(0, "class = UartPhy, error = Unable to set COM-port setting. " + std::to_string(cfgErr));
-        close();
+        closeLocked();
         return -1;
     }
     if (mDtr) {
@@ -216,6 +226,7 @@ int UartPhy::configurePort() {
 }
 
 int UartPhy::read(std::vector<uint8_t>& out) {
+    std::shared_lock<std::shared_mutex> lock(mLifeMutex);
     if (!isOpened()) {
         logLine(0, "class = UartPhy, error = no device to read");
         return -1;
@@ -261,6 +272,7 @@ void UartPhy::passChunkOn(size_t size, std::vector<uint8_t>& out) {
 }
 
 int UartPhy::write(const std::vector<uint8_t>& data) {
+    std::shared_lock<std::shared_mutex> lock(mLifeMutex);
     if (!isOpened()) {
         logLine(0, "class = UartPhy, error_message = no device to write");
         return -1;
@@ -290,7 +302,7 @@ int UartPhy::write(const std::vector<uint8_t>& data) {
     return err != 0 ? -3 : static_cast<int>(written);
 }
 
-int UartPhy::close() {
+int UartPhy::closeLocked() {
     if (!isOpened()) return 0;
     if (mDtr) {
         logLine(2, "class = UartPhy, state = CLRDTR");
@@ -307,14 +319,15 @@ int UartPhy::close() {
 }
 
 void UartPhy::reopen() {
+    std::unique_lock<std::shared_mutex> lock(mLifeMutex);
     try {
-        close();
+        closeLocked();
         auto param = std::make_shared<LinkParam>(2, 59, 0, 0);
         param->comPort = mPortNumber;
         param->baudRate = mBaudRate;
         param->handshake = mHandshake;
         param->dtr = mDtr;
-        open(param);
+        openLocked(param);
     } catch (const std::exception& e) {
         logLine(0, "tag = " + mTag + ", exception = " + e.what());
     }

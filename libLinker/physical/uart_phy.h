@@ -37,7 +37,9 @@ private:
 #include "libLinker/physical/abstract_physical.h"
 #include "platform/serial.h"
 
+#include <atomic>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 
 // The physical link of a COM-port connection: 8N1 at the connection's baud rate with no,
@@ -62,13 +64,18 @@ public:
     void reopen() override;
 
 private:
+    int openLocked(const std::shared_ptr<LinkParam>& param);
+    int closeLocked();
     int configurePort();
     int readChunk();
     void passChunkOn(size_t size, std::vector<uint8_t>& out);
     void logLine(int level, const std::string& text) const;
 
     std::string mPortName;
-    platform::SerialHandle mPort = nullptr;
+    // The host reopens the link while its receive thread keeps reading: reads and writes hold
+    // the port shared, open, close and reopen exclusively, so no call uses a released port.
+    std::shared_mutex mLifeMutex;
+    std::atomic<platform::SerialHandle> mPort{nullptr};
     bool mDtr = false;
     int32_t mPortNumber = 0;
     uint32_t mBaudRate = 115200;

@@ -298,3 +298,35 @@ TEST_F(UartPhyPty, RateLinesCountTheBytesSinceTheLastLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UartPhyPty, ReopenWhileTheHostThreadsRunIsSafe) {
+    ASSERT_EQ(phy.open(comParam(2)), 0);
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        Bytes out;
+        while (!stop) {
+            out.clear();
+            phy.read(out);
+        }
+    });
+    std::thread writer([&] {
+        while (!stop) {
+            std::lock_guard<std::mutex> lock(phy.getWriteMutex());
+            phy.write({0x01, 0x77});
+            std::this_thread::sleep_for(std::chrono::microseconds(200));  // never fill the line
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        phy.reopen();
+        ASSERT_TRUE(phy.isOpened());
+        sim.send({0x41});
+        sim.drain();
+    }
+    stop = true;
+    reader.join();
+    writer.join();
+}
+
+}  // namespace
