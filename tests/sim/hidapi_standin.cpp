@@ -74,6 +74,7 @@ int copyString(const std::wstring& s, wchar_t* out, size_t maxlen) {
 }  // namespace
 
 namespace sim {
+void installDescriptorReader() { platform::setHidDescriptorReader(&simDescriptorReader); }
 const char* standInName() { return kReaderInstalled ? "dazaru-sim-hidapi" : "dazaru-sim-hidapi"; }
 }  // namespace sim
 
