@@ -75,7 +75,10 @@ int copyString(const std::wstring& s, wchar_t* out, size_t maxlen) {
 
 namespace sim {
 void installDescriptorReader() { platform::setHidDescriptorReader(&simDescriptorReader); }
-const char* standInName() { return kReaderInstalled ? "dazaru-sim-hidapi" : "dazaru-sim-hidapi"; }
+const char* standInName() {
+    (void)kReaderInstalled;
+    return "dazaru-sim-hidapi";
+}
 }  // namespace sim
 
 extern "C" {
