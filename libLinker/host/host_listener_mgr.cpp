@@ -33,12 +33,15 @@ void HostDataListenerMgr::onHostPacketReceived(const std::vector<uint8_t> frame)
         logTagged(mHandle, 2, mTag, "step", "onHostPacketReceived");
         logTagged(mHandle, 2, mTag, "rece_raw", toHexString(frame));
         const auto listeners = mListeners.snapshot();
-        LogSinkRegistry::log(mHandle, 2, "mNameListenerMap count : " + std::to_string(listeners.size()));
+        // Past the first call only locals are read: a listener may close the connection and
+        // with it this manager.
+        const uint16_t handle = mHandle;
+        LogSinkRegistry::log(handle, 2, "mNameListenerMap count : " + std::to_string(listeners.size()));
         // Feature controls first; the common control only sees what they all declined.
         for (const bool commonPass : {false, true}) {
             for (const auto& entry : listeners) {
                 if (isCommonControl(entry.first) != commonPass) continue;
-                LogSinkRegistry::log(mHandle, 2, "listener send : " + entry.first);
+                LogSinkRegistry::log(handle, 2, "listener send : " + entry.first);
                 if (entry.second->onHostPacketReceived(frame)) return;
             }
         }
@@ -85,18 +88,19 @@ void HostStateListenerMgr::onHostError(int code) {
 void HostStateListenerMgr::onHostDisconnected() {
     logTagged(mHandle, 2, mTag, "step", "onHostDisconnected");
     const auto listeners = mListeners.snapshot();
+    const uint16_t handle = mHandle;  // see onHostPacketReceived
     // The local common control handles a lost link for the whole device; without one, the
     // first local listener is told. Remote devices' controls are never told here.
     bool told = false;
     for (const auto& entry : listeners) {
-        if (isCommonControl(entry.first) && entry.second->getHandle() == mHandle) {
+        if (isCommonControl(entry.first) && entry.second->getHandle() == handle) {
             entry.second->onHostDisconnected();
             told = true;
         }
     }
     if (told) return;
     for (const auto& entry : listeners) {
-        if (entry.second->getHandle() == mHandle) {
+        if (entry.second->getHandle() == handle) {
             entry.second->onHostDisconnected();
             return;
         }
