@@ -357,7 +357,9 @@ void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
             });
             if (!isOpened()) {
                 logTagged(mHandle, 0, mTag, "warning", "bus is not opened");
-                platform::sleepMs(500);
+                // Items stay queued, so the wait above would not pause; this pause lets go of
+                // tx_mutex_ so that senders, a reopen and a stop are not held up for it.
+                mTxCondition.wait_for(txLock, platform::realDuration(500));
                 continue;
             }
             TxItem item;
