@@ -266,6 +266,7 @@ TEST_F(TxSchedulerTest, ExpiryReportsTheHolderServesTheNextAndKeepsRepeating) {
     EXPECT_EQ(items[2], nullptr);
     EXPECT_EQ(sent(), "AB");
     EXPECT_FALSE(scheduler->isLocked());
+    scheduler->clear();
 }
 
 TEST_F(TxSchedulerTest, WrongKeyKeepsTheLockAndItsTimerRunning) {
@@ -276,6 +277,7 @@ TEST_F(TxSchedulerTest, WrongKeyKeepsTheLockAndItsTimerRunning) {
     scheduler->unlockScheduler("other");
     ASSERT_TRUE(listener->waitTimeouts(1));
     EXPECT_EQ(listener->timeoutItems()[0], &a);
+    scheduler->clear();  // before the offers go away
 }
 
 // An unlock (by a thread that holds, say, its control's lock) while the expiry is blocked on
@@ -305,6 +307,7 @@ TEST_F(TxSchedulerTest, StoppingTheLockTimerNeverWaitsForABlockedExpiry) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(scheduler->currentTxData(), &b);
     EXPECT_EQ(sent(), "AB");
+    scheduler->clear();
 }
 
 TEST_F(TxSchedulerTest, ConcurrentOffersUnlocksAndExpiriesAreSafe) {
