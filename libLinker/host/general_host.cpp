@@ -59,10 +59,12 @@ bool GeneralHost::openBus() {
     std::unique_ptr<AbstractPhysical> physical;
     std::unique_ptr<AbstractTransport> transport;
     if (!createLink(mLinkParam->linkType, physical, transport) || !physical || !transport) return false;
-    // Threads still running on an old link (it closed itself when the device went away) must
-    // stop before that link is replaced; the following start runs them again.
-    stopRxThread();
-    StopTxThread();
+    if (mPhysical) {
+        // Threads still running on an old link (it closed itself when the device went away)
+        // must stop before that link is replaced; the following start runs them again.
+        stopRxThread();
+        StopTxThread();
+    }
     mPhysical = std::move(physical);
     mTransport = std::move(transport);
     mTransport->setHost(this);
@@ -175,22 +177,18 @@ bool GeneralHost::reopen() {
         logTagged(mHandle, 0, mTag, "warning", "reopen() without an opened bus");
         return false;
     }
-    // The link is closed and opened again under the threads' feet: no read may be in flight
-    // (the receive thread is stopped and started again) and no write (tx_mutex_ is held).
-    bool rxWasRunning;
-    {
-        std::lock_guard<std::mutex> lock(mRxThreadMutex);
-        rxWasRunning = mRxThread != nullptr;
-    }
-    stopRxThread();
     bool opened;
     {
+        // The link is closed and opened again while the threads run: no write (tx_mutex_, and
+        // the write mutex for direct writes) and no read (mRxReadMutex) may be in flight. The
+        // receive thread is not joined: it may be in a listener waiting for a lock our caller holds.
         std::lock_guard<std::mutex> txLock(tx_mutex_);
+        std::lock_guard<std::mutex> readLock(mRxReadMutex);
+        std::lock_guard<std::mutex> writeLock(mPhysical->getWriteMutex());
         mPhysical->reopen();
         opened = mPhysical->isOpened();
     }
     mTxCondition.notify_all();
-    if (rxWasRunning) startRxThread();
     if (opened) {
         // A write error ended the transmit thread for good; later commands need it again.
         bool txEnded;
@@ -303,7 +301,11 @@ void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
             const int64_t t0 = platform::monotonicTicks();
             for (int i = 0; i < kReadsPerCycle; ++i) {
                 std::vector<uint8_t> chunk;
-                const int r = mPhysical->read(chunk);
+                int r;
+                {
+                    std::lock_guard<std::mutex> readLock(mRxReadMutex);
+                    r = mPhysical->read(chunk);
+                }
                 if (r > 0) {
                     if (!mTransport->parseRxData(chunk)) break;
                     size_t size;

@@ -65,6 +65,8 @@ private:
     std::mutex mTxThreadMutex;
     std::condition_variable mTxCondition;
     std::mutex tx_mutex_;
+    // Held by the receive thread around each physical read only (never around a listener call).
+    std::mutex mRxReadMutex;
     std::unique_ptr<std::thread> mRxThread;
     std::unique_ptr<std::thread> mTxThread;
     // Each started thread gets its own state; a thread let go keeps its own.

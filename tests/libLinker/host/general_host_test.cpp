@@ -406,6 +406,32 @@ TEST_F(GeneralHostTest, RealtimeRGBHandlerIsSetOnceAndClearedByAnEmptyOne) {
     EXPECT_TRUE(capture.contains("step = registerHandleRealtimeRGBCallback()1"));
 }
 
+TEST_F(GeneralHostTest, ReopenWhileBothThreadsRunNeverMeetsAReadOrWrite) {
+    ASSERT_TRUE(host->openBus());
+    ASSERT_TRUE(host->start());
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int i = 0; !done; ++i) host->send(item(static_cast<uint8_t>(i), 100));
+    });
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(host->reopen());
+    done = true;
+    sender.join();
+    EXPECT_EQ(host->physical->overlaps, 0);
+    EXPECT_EQ(host->physical->reopens, 40);
+}
+
+TEST_F(GeneralHostTest, ReopenFromAFrameCallbackOnTheReceiveThread) {
+    ASSERT_TRUE(host->openBus());
+    std::promise<bool> reopened;
+    frames->onFrame = [&] { reopened.set_value(host->reopen()); };
+    host->physical->script({{3, {1, 0xD1}, 0}});
+    ASSERT_TRUE(host->start());
+    auto f = reopened.get_future();
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(f.get());
+    frames->onFrame = nullptr;
+}
+
 // ---- scheduler through the host ----
 
 namespace {

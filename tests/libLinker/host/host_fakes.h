@@ -101,6 +101,7 @@ public:
     }
     bool isOpened() override { return opened; }
     int read(std::vector<uint8_t>& out) override {
+        InFlight busy(inRead);
         if (clock_) clock_->setRxThread(std::this_thread::get_id());
         ReadStep step{opened ? 0 : -1, {}, 0};
         {
@@ -118,6 +119,7 @@ public:
         return step.result;
     }
     int write(const std::vector<uint8_t>& data) override {
+        InFlight busy(inWrite);
         if (!opened) return -1;
         std::lock_guard<std::mutex> lock(mutex_);
         if (failWrites != 0) {
@@ -131,6 +133,10 @@ public:
         return 0;
     }
     void reopen() override {
+        // A real link frees its device here: nothing may be reading or writing meanwhile.
+        if (inRead || inWrite) ++overlaps;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (inRead || inWrite) ++overlaps;
         ++reopens;
         std::lock_guard<std::mutex> lock(mutex_);
         failWrites = 0;
@@ -157,6 +163,17 @@ public:
     std::atomic<bool> opened{false};
     std::atomic<int> openResult{0};
     std::atomic<int> opens{0}, closes{0}, reopens{0};
+    std::atomic<int> overlaps{0};  // reopens that met a read or write in flight
+
+    struct InFlight {
+        explicit InFlight(std::atomic<bool>& f) : flag(f) {
+            flag = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+        ~InFlight() { flag = false; }
+        std::atomic<bool>& flag;
+    };
+    std::atomic<bool> inRead{false}, inWrite{false};
 
 private:
     EventLog& log_;
