@@ -26,6 +26,8 @@ GeneralHost::GeneralHost(uint16_t handle, std::shared_ptr<LinkParam> linkParam)
 }
 
 GeneralHost::~GeneralHost() {
+    // No lock expiry may reach send() once this part of the host is gone.
+    mTxScheduler->clear();
     stopRxThread();
     StopTxThread();
 }
@@ -327,7 +329,7 @@ void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
                     if (!state->running) return;
                     break;
                 } else if (r == -3) {
-                    mStateListenerMgr->onHostError(mPhysical->getLastOsError());
+                    mStateListenerMgr->onHostError(static_cast<int>(mPhysical->getLastOsError()));
                     if (!state->running) return;
                 } else {
                     break;
@@ -357,7 +359,9 @@ void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
                 std::lock_guard<std::mutex> dataLock(mTxDataMutex);
                 return !mTxDataQueue.empty();
             });
-            if (!isOpened()) {
+            // Not the virtual isOpened(): the destructor may already be under way while this
+            // thread waits to be stopped.
+            if (!mPhysical || !mPhysical->isOpened()) {
                 logTagged(mHandle, 0, mTag, "warning", "bus is not opened");
                 // Items stay queued, so the wait above would not pause; this pause lets go of
                 // tx_mutex_ so that senders, a reopen and a stop are not held up for it.
@@ -398,7 +402,7 @@ void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
             mStateListenerMgr->onHostDisconnected();
         } else if (lastWrite == -3) {
             txLock.unlock();
-            mStateListenerMgr->onHostError(mPhysical->getLastOsError());
+            mStateListenerMgr->onHostError(static_cast<int>(mPhysical->getLastOsError()));
         }
         return;  // nothing of the host may be touched after a report
     } catch (const std::exception& e) {
