@@ -12,6 +12,12 @@
 #include "platform/time.h"
 
 namespace {
+// Which host's receive or transmit loop runs on this thread, and that loop's state, so a
+// stop from inside one of its own callbacks can be told apart.
+thread_local const GeneralHost* tRxThreadOf = nullptr;
+thread_local const GeneralHost* tTxThreadOf = nullptr;
+thread_local std::atomic<bool>* tRunningFlag = nullptr;
+
 constexpr int kReadsPerCycle = 4;
 constexpr int64_t kCycleMs = 4;
 constexpr int64_t kLongCyclePauseMs = 2;
@@ -118,16 +124,23 @@ void GeneralHost::StartTxThread() {
 void GeneralHost::stopRxThread() {
     logStep("stopRxThread");
     try {
+        if (tRxThreadOf == this) {
+            // Stopped from a callback on the receive thread itself: it cannot join itself; it
+            // leaves on its own once the callback returns. A stopper already joining it holds
+            // the mutex, and finishes that join.
+            *tRunningFlag = false;
+            std::unique_lock<std::mutex> lock(mRxThreadMutex, std::try_to_lock);
+            if (lock.owns_lock() && mRxThread) {
+                mRxThread->detach();
+                mRxThread.reset();
+                logStep("g_is_rx_running is false");
+            }
+            return;
+        }
         std::lock_guard<std::mutex> lock(mRxThreadMutex);
         if (!mRxThread) return;
         g_is_rx_running->running = false;
-        if (mRxThread->get_id() == std::this_thread::get_id()) {
-            // Stopped from a callback on the receive thread itself: it cannot join itself;
-            // it leaves on its own once the callback returns.
-            mRxThread->detach();
-        } else {
-            mRxThread->join();
-        }
+        mRxThread->join();
         mRxThread.reset();
         logStep("g_is_rx_running is false");
     } catch (const std::exception& e) {
@@ -137,21 +150,26 @@ void GeneralHost::stopRxThread() {
 
 void GeneralHost::StopTxThread() {
     try {
+        if (tTxThreadOf == this) {
+            // From a state report at the transmit thread's very end (tx_mutex_ released).
+            *tRunningFlag = false;
+            std::unique_lock<std::mutex> lock(mTxThreadMutex, std::try_to_lock);
+            if (lock.owns_lock() && mTxThread) {
+                logStep("StopTxThread");
+                mTxThread->detach();
+                mTxThread.reset();
+            }
+            return;
+        }
         std::lock_guard<std::mutex> lock(mTxThreadMutex);
         if (!mTxThread) return;
         logStep("StopTxThread");
-        if (mTxThread->get_id() == std::this_thread::get_id()) {
-            // Only from a state report at the thread's very end, after it released tx_mutex_.
+        {
+            std::lock_guard<std::mutex> txLock(tx_mutex_);
             g_is_tx_running->running = false;
-            mTxThread->detach();
-        } else {
-            {
-                std::lock_guard<std::mutex> txLock(tx_mutex_);
-                g_is_tx_running->running = false;
-                mTxCondition.notify_all();
-            }
-            mTxThread->join();
+            mTxCondition.notify_all();
         }
+        mTxThread->join();
         mTxThread.reset();
     } catch (const std::exception& e) {
         logTagged(mHandle, 0, mTag, "exception", e.what());
@@ -298,6 +316,8 @@ void GeneralHost::clearTxItems() {
 }
 
 void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
+    tRxThreadOf = this;
+    tRunningFlag = &state->running;
     try {
         while (state->running) {
             const int64_t t0 = platform::monotonicTicks();
@@ -349,6 +369,8 @@ void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
 }
 
 void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
+    tTxThreadOf = this;
+    tRunningFlag = &state->running;
     try {
         std::unique_lock<std::mutex> txLock(tx_mutex_);
         int lastWrite = 0;
