@@ -203,6 +203,21 @@ TEST_F(GeneralHostTest, CloseBusWhileTheTransmitThreadWaitsReturns) {
     EXPECT_EQ(states->count("disconnected"), 1u);
 }
 
+TEST_F(GeneralHostTest, OpeningAgainAfterTheDeviceWentAwayReplacesTheLinkUnderRunningThreads) {
+    ASSERT_TRUE(host->openBus());
+    host->physical->script({{-2, {}, 0}});
+    ASSERT_TRUE(host->start());
+    ASSERT_TRUE(states->waitCount("disconnected", 1));
+    // The threads still cycle on the closed link when the device opens it again.
+    ASSERT_TRUE(host->openBus());
+    EXPECT_EQ(host->linksMade, 2);
+    host->physical->script({{3, {1, 0xF1}, 0}});
+    ASSERT_TRUE(host->start());
+    ASSERT_TRUE(frames->waitFrames(1));
+    host->send(item(1, 4));
+    ASSERT_TRUE(host->physical->waitWritten(1));
+}
+
 // ---- receive thread ----
 
 TEST(GeneralHostRxTest, ReceivePacingFollowsReadResultsAndCycleLength) {
