@@ -384,10 +384,11 @@ void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
             // Not the virtual isOpened(): the destructor may already be under way while this
             // thread waits to be stopped.
             if (!mPhysical || !mPhysical->isOpened()) {
+                if (!state->running) break;
                 logTagged(mHandle, 0, mTag, "warning", "bus is not opened");
                 // Items stay queued, so the wait above would not pause; this pause lets go of
-                // tx_mutex_ so that senders, a reopen and a stop are not held up for it.
-                mTxCondition.wait_for(txLock, platform::realDuration(500));
+                // tx_mutex_ so that senders and a reopen are not held up, and a stop ends it.
+                mTxCondition.wait_for(txLock, platform::realDuration(500), [&] { return !state->running; });
                 continue;
             }
             TxItem item;

@@ -336,6 +336,17 @@ TEST_F(GeneralHostTest, BusNotOpenKeepsItemsQueued) {
     ASSERT_TRUE(host->physical->waitWritten(2));
 }
 
+TEST_F(GeneralHostTest, CloseBusOnALinkThatClosedItselfReturns) {
+    // Woken by the stop, the transmit thread finds the bus closed: it must not pause first.
+    rig.clock.slowWaits = true;
+    ASSERT_TRUE(host->openBus());
+    ASSERT_TRUE(host->start());
+    host->physical->opened = false;  // the device went away
+    auto closing = std::async(std::launch::async, [&] { return host->closeBus(); });
+    ASSERT_EQ(closing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(closing.get());
+}
+
 TEST_F(GeneralHostTest, WriteErrorEndsTheTransmitThreadUntilReopen) {
     struct Case {
         int writeResult;
