@@ -27,6 +27,9 @@ public:
     // True when the device's connection is a USB HID link, whose transport takes the first
     // byte of every item as its channel.
     bool isUsbHidLink() const;
+    // Whether the firmware-update control that the target selects is committing; the device's
+    // firmware-update entry points answer it, the base has none.
+    virtual bool isDoingCommit() { return false; }
 
     std::string mTag;
     uint16_t mHandle;
