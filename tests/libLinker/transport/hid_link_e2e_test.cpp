@@ -147,3 +147,40 @@ TEST_F(HidLinkEndToEndTest, ConcurrentReaderAndWriter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device vanishes while both sides are busy: whichever side meets it first closes the link,
+// and the other one must not touch the released device.
+TEST_F(HidLinkEndToEndTest, UnplugWhileReadingAndWriting) {
+    std::atomic<int> readerGone{0}, writerGone{0};
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            Bytes chunk;
+            const int r = link.read(chunk);
+            if (r == -2 || r == -1) ++readerGone;
+        }
+    });
+    std::thread writer([&] {
+        while (!stop.load()) {
+            std::lock_guard<std::mutex> lock(link.getWriteMutex());
+            const int r = link.write({0x06, 0x01, 0x00, 0x33});
+            if (r == -2 || r == -1) ++writerGone;
+        }
+    });
+    for (int spin = 0; spin < 1000; ++spin) std::this_thread::yield();
+    dev->unplug();
+    for (int spin = 0; spin < 200000 && (readerGone.load() == 0 || writerGone.load() == 0); ++spin)
+        std::this_thread::yield();
+    stop = true;
+    reader.join();
+    writer.join();
+    EXPECT_FALSE(link.isOpened());
+    EXPECT_GT(readerGone.load(), 0);
+    EXPECT_GT(writerGone.load(), 0);
+    EXPECT_EQ(link.getLastOsError(), 1167u);
+    EXPECT_EQ(dev->openHandles(0), 0);
+}
+
+}  // namespace
