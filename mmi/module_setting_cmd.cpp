@@ -24,8 +24,11 @@ std::vector<uint8_t>& storeAndBuild(BaseVovePacket& packet, std::vector<uint8_t>
     return out;
 }
 
-// The base check has already ensured the module bytes are present (minimum length 9 or more).
 bool moduleMatches(BaseVovePacket& packet, uint16_t module) {
+    if (packet.mPureResp.size() < kModuleOffset + 2) {
+        packet.mResultCode = kResultCodeTooShort;
+        return false;
+    }
     if (answerWordAt(packet.mPureResp, kModuleOffset) == module) return true;
     LogSinkRegistry::logStep(packet.mHandle, packet.mName, "check module id fail!");
     return false;
@@ -63,6 +66,13 @@ bool ModuleGetSettingCmd::respParser(const std::vector<uint8_t>& frame) {
     if (!moduleMatches(*this, mModule)) return false;
 
     const std::vector<uint8_t>& answer = mPureResp;
+    // The minimum length covers the data of the family's own packets; a derived packet
+    // that lowers it still never reads past the answer.
+    const size_t dataWidth = mForm == ModuleValueForm::Byte ? 1 : 2;
+    if (answer.size() < kDataOffset + dataWidth) {
+        mResultCode = kResultCodeTooShort;
+        return false;
+    }
     auto record = std::make_shared<VoveBaseResult>();
     switch (mForm) {
     case ModuleValueForm::Byte:
@@ -73,10 +83,6 @@ bool ModuleGetSettingCmd::respParser(const std::vector<uint8_t>& frame) {
         break;
     case ModuleValueForm::PowerOff: {
         // Enable word at 9-10, and the time at 11-12 only when enabled.
-        if (answer.size() < kDataOffset + 2) {
-            mResultCode = kResultCodeTooShort;
-            return false;
-        }
         if (answerWordAt(answer, kDataOffset) == 0) {
             record->mData.assign(1, 0);
             break;

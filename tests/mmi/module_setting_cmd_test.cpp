@@ -192,3 +192,24 @@ TEST_F(ModuleSettingCmdTest, RelayedAnswerOfThePartner) {
 }
 
 }  // namespace
+
+namespace {
+// A packet of another control built on the family may lower its minimum; the checks still
+// never read past the answer.
+TEST(ModuleSettingCmdBounds, LoweredMinimumStillRefusesShortAnswers) {
+    TwoDevices devices;
+    ModuleGetSettingCmd get(kHandle, 11, "VoveGetGameChatMixRatio", ModuleValueForm::Byte);
+    get.mMinRespLength = 7;
+    EXPECT_FALSE(get.respParser(direct(0x00, {0x05, 0x5B, 0x03, 0x00, 0x83, 0x2C, 0x00})));
+    EXPECT_EQ(get.mResultCode, 34);
+    EXPECT_FALSE(get.respParser(direct(0x00, {0x05, 0x5B, 0x05, 0x00, 0x83, 0x2C, 0x00, 0x0B, 0x00})));
+    EXPECT_TRUE(get.mResults.empty());
+    EXPECT_TRUE(get.respParser(direct(0x00, {0x05, 0x5B, 0x06, 0x00, 0x83, 0x2C, 0x00, 0x0B, 0x00, 0x32})));
+    EXPECT_EQ(get.mName, "VoveGetGameChatMixRatio(0x0100)");
+
+    ModuleSetSettingCmd set(kHandle, 11, "VoveSetGameChatMixRatio");
+    set.mMinRespLength = 7;
+    EXPECT_FALSE(set.respParser(direct(0x00, {0x05, 0x5B, 0x04, 0x00, 0x82, 0x2C, 0x00, 0x0B})));
+    EXPECT_EQ(set.mResultCode, 34);
+}
+}  // namespace
