@@ -66,7 +66,7 @@ enum class ModuleSetting : uint8_t {
     VoicePrompts,
 };
 
-struct ModuleSettingSpec {
+struct ModuleSettingRow {
     ModuleSetting setting;
     uint16_t module;
     ModuleValueForm form;
@@ -74,7 +74,7 @@ struct ModuleSettingSpec {
     const char* setCmdName;
 };
 
-inline constexpr ModuleSettingSpec kModuleSettingSpecs[] = {
+inline constexpr ModuleSettingRow kModuleSettingRows[] = {
     {ModuleSetting::Touch, 0, ModuleValueForm::Byte, "GetTouchStatusCmd", "SetTouchStatusCmd"},
     {ModuleSetting::AutoPowerOff, 1, ModuleValueForm::PowerOff, "GetAutoPowerOffStatusCmd", "SetAutoPowerOffStatusCmd"},
     {ModuleSetting::AutoPlayPause, 2, ModuleValueForm::Byte, "GetAutoPlayPauseStatusCmd", "SetAutoPlayPauseStatusCmd"},
@@ -85,8 +85,8 @@ inline constexpr ModuleSettingSpec kModuleSettingSpecs[] = {
     {ModuleSetting::VoicePrompts, 9, ModuleValueForm::Byte, "GetVoicePromptsStatusCmd", "SetVoicePromptsStatusCmd"},
 };
 
-constexpr const ModuleSettingSpec& moduleSettingSpec(ModuleSetting s) {
-    return kModuleSettingSpecs[static_cast<size_t>(s)];
+constexpr const ModuleSettingRow& moduleSettingRow(ModuleSetting s) {
+    return kModuleSettingRows[static_cast<size_t>(s)];
 }
 
 // The type in which a set packet takes its value. The power-off time is kept in 64 bits so
@@ -100,18 +100,18 @@ template <ModuleSetting S>
 class GetModuleSettingCmd final : public ModuleGetSettingCmd {
 public:
     explicit GetModuleSettingCmd(uint16_t handle)
-        : ModuleGetSettingCmd(handle, moduleSettingSpec(S).module, moduleSettingSpec(S).getCmdName,
-                              moduleSettingSpec(S).form) {}
+        : ModuleGetSettingCmd(handle, moduleSettingRow(S).module, moduleSettingRow(S).getCmdName,
+                              moduleSettingRow(S).form) {}
 };
 
 template <ModuleSetting S>
 class SetModuleSettingCmd final : public ModuleSetSettingCmd {
 public:
-    using Value = ModuleValueType<moduleSettingSpec(S).form>;
+    using Value = ModuleValueType<moduleSettingRow(S).form>;
     SetModuleSettingCmd(uint16_t handle, Value value)
-        : ModuleSetSettingCmd(handle, moduleSettingSpec(S).module, moduleSettingSpec(S).setCmdName), mValue(value) {}
+        : ModuleSetSettingCmd(handle, moduleSettingRow(S).module, moduleSettingRow(S).setCmdName), mValue(value) {}
     std::vector<uint8_t>& genPacket(std::vector<uint8_t>& out) {
-        return genSetPacket(moduleSettingSpec(S).form, static_cast<int64_t>(mValue), out);
+        return genSetPacket(moduleSettingRow(S).form, static_cast<int64_t>(mValue), out);
     }
 
     Value mValue;

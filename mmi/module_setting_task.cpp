@@ -2,30 +2,30 @@
 
 namespace {
 std::string getCmdNameOf(ModuleSetting s, uint16_t handle) {
-    return mmiName(moduleSettingSpec(s).getCmdName, handle);
+    return mmiName(moduleSettingRow(s).getCmdName, handle);
 }
 }  // namespace
 
-ModuleSettingTask::ModuleSettingTask(uint16_t handle, const ModuleTaskSpec& spec)
-    : DazaruBaseTask(handle, spec.type), mResultType(spec.resultType) {
-    mName = mmiName(spec.name, handle);
-    mPriority = spec.priority;
+ModuleSettingTask::ModuleSettingTask(uint16_t handle, const ModuleTaskRow& row)
+    : DazaruBaseTask(handle, row.type), mResultType(row.resultType) {
+    mName = mmiName(row.name, handle);
+    mPriority = row.priority;
 }
 
 ModuleGetTask::ModuleGetTask(uint16_t handle, ModuleSetting setting)
-    : ModuleSettingTask(handle, moduleSettingTaskSpec(setting).get), mSetting(setting) {}
+    : ModuleSettingTask(handle, moduleSettingTaskRow(setting).get), mSetting(setting) {}
 
 void ModuleGetTask::genTaskCmdList() {
     mTaskCmdList.clear();
     const MmiDeviceFields fields = readMmiDeviceFields(static_cast<uint16_t>(mHandle));
-    const ModuleSettingSpec& spec = moduleSettingSpec(mSetting);
-    appendAgentCmd<ModuleGetSettingCmd>(*this, fields, spec.module, spec.getCmdName, spec.form);
+    const ModuleSettingRow& row = moduleSettingRow(mSetting);
+    appendAgentCmd<ModuleGetSettingCmd>(*this, fields, row.module, row.getCmdName, row.form);
 }
 
 std::shared_ptr<BaseMessage> ModuleGetTask::getResult() {
     auto result = makeMmiResult(mResultType);
     const VoveBaseResult* record = findMmiRecord(*this, getCmdNameOf(mSetting, static_cast<uint16_t>(mHandle)));
-    switch (moduleSettingSpec(mSetting).form) {
+    switch (moduleSettingRow(mSetting).form) {
     case ModuleValueForm::Byte: result->value1 = mmiRecordByte(record); break;
     case ModuleValueForm::Word: result->value1 = mmiRecordU16(record); break;
     case ModuleValueForm::PowerOff:
@@ -37,7 +37,7 @@ std::shared_ptr<BaseMessage> ModuleGetTask::getResult() {
 }
 
 SetAutoPowerOffStatusTask::SetAutoPowerOffStatusTask(uint16_t handle, int32_t interval)
-    : ModuleSettingTask(handle, moduleSettingTaskSpec(ModuleSetting::AutoPowerOff).set),
+    : ModuleSettingTask(handle, moduleSettingTaskRow(ModuleSetting::AutoPowerOff).set),
       mTime(static_cast<int64_t>(interval) * 60) {}
 
 void SetAutoPowerOffStatusTask::genTaskCmdList() {
@@ -48,7 +48,7 @@ void SetAutoPowerOffStatusTask::genTaskCmdList() {
 std::shared_ptr<BaseMessage> SetAutoPowerOffStatusTask::getResult() { return makeMmiResult(mResultType); }
 
 SetSidetoneLevelTask::SetSidetoneLevelTask(uint16_t handle, int16_t level)
-    : ModuleSettingTask(handle, moduleSettingTaskSpec(ModuleSetting::SidetoneLevel).set), mLevel(level) {}
+    : ModuleSettingTask(handle, moduleSettingTaskRow(ModuleSetting::SidetoneLevel).set), mLevel(level) {}
 
 void SetSidetoneLevelTask::genTaskCmdList() {
     mTaskCmdList.clear();
@@ -64,7 +64,7 @@ std::shared_ptr<BaseMessage> SetSidetoneLevelTask::getResult() {
 }
 
 GetSidetoneStateTask::GetSidetoneStateTask(uint16_t handle)
-    : ModuleSettingTask(handle, moduleSettingTaskSpec(ModuleSetting::SidetoneState).get) {}
+    : ModuleSettingTask(handle, moduleSettingTaskRow(ModuleSetting::SidetoneState).get) {}
 
 void GetSidetoneStateTask::genTaskCmdList() {
     mTaskCmdList.clear();
@@ -82,7 +82,7 @@ std::shared_ptr<BaseMessage> GetSidetoneStateTask::getResult() {
 }
 
 SetSidetoneStateTask::SetSidetoneStateTask(uint16_t handle, uint8_t onOff, uint16_t level)
-    : ModuleSettingTask(handle, moduleSettingTaskSpec(ModuleSetting::SidetoneState).set),
+    : ModuleSettingTask(handle, moduleSettingTaskRow(ModuleSetting::SidetoneState).set),
       mOnOff(onOff),
       mLevel(level) {}
 

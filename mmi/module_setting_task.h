@@ -8,20 +8,20 @@
 
 // The tasks that read and change the module settings. All send to the agent only.
 
-struct ModuleTaskSpec {
+struct ModuleTaskRow {
     const char* name;
     int32_t type;
     int32_t priority;
     int32_t resultType;
 };
 
-struct ModuleSettingTaskSpec {
+struct ModuleSettingTaskRow {
     ModuleSetting setting;
-    ModuleTaskSpec get;
-    ModuleTaskSpec set;
+    ModuleTaskRow get;
+    ModuleTaskRow set;
 };
 
-inline constexpr ModuleSettingTaskSpec kModuleSettingTaskSpecs[] = {
+inline constexpr ModuleSettingTaskRow kModuleSettingTaskRows[] = {
     {ModuleSetting::Touch, {"GetTouchStatusTask", 45, kMmiPriorityHigh, 1500},
      {"SetTouchStatusTask", 46, kMmiPriorityLow, 1501}},
     {ModuleSetting::AutoPowerOff, {"GetAutoPowerOffStatusTask", 34, kMmiPriorityHigh, 1504},
@@ -38,14 +38,14 @@ inline constexpr ModuleSettingTaskSpec kModuleSettingTaskSpecs[] = {
      {"SetVoicePromptsStatusTask", 53, kMmiPriorityLow, 1511}},
 };
 
-constexpr const ModuleSettingTaskSpec& moduleSettingTaskSpec(ModuleSetting s) {
-    return kModuleSettingTaskSpecs[static_cast<size_t>(s)];
+constexpr const ModuleSettingTaskRow& moduleSettingTaskRow(ModuleSetting s) {
+    return kModuleSettingTaskRows[static_cast<size_t>(s)];
 }
 
-// The common frame of these tasks: name, type and priority from a spec row.
+// The common frame of these tasks: name, type and priority from its row of the table.
 class ModuleSettingTask : public DazaruBaseTask {
 public:
-    ModuleSettingTask(uint16_t handle, const ModuleTaskSpec& spec);
+    ModuleSettingTask(uint16_t handle, const ModuleTaskRow& row);
 
 protected:
     const int32_t mResultType;
@@ -72,11 +72,11 @@ public:
 // One set command of a one-byte module; no value reported.
 template <ModuleSetting S>
 class SetModuleByteTask final : public ModuleSettingTask {
-    static_assert(moduleSettingSpec(S).form == ModuleValueForm::Byte, "one-byte modules only");
+    static_assert(moduleSettingRow(S).form == ModuleValueForm::Byte, "one-byte modules only");
 
 public:
     SetModuleByteTask(uint16_t handle, uint8_t value)
-        : ModuleSettingTask(handle, moduleSettingTaskSpec(S).set), mValue(value) {}
+        : ModuleSettingTask(handle, moduleSettingTaskRow(S).set), mValue(value) {}
     std::shared_ptr<BaseMessage> getResult() override { return makeMmiResult(mResultType); }
     void genTaskCmdList() override {
         mTaskCmdList.clear();
