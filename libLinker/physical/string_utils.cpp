@@ -6,6 +6,7 @@
 #include <locale>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -51,12 +52,17 @@ std::mutex gConverterMutex;
 
 std::string wstringToUtf8(const std::wstring& text) {
     std::lock_guard<std::mutex> lock(gConverterMutex);
-    return converter().to_bytes(text);
+    std::string out = converter().to_bytes(text);
+    // A truncated sequence at the end is not reported by the facet itself.
+    if (converter().converted() != text.size()) throw std::range_error("wstring_convert::to_bytes");
+    return out;
 }
 
 std::wstring utf8ToWstring(const std::string& text) {
     std::lock_guard<std::mutex> lock(gConverterMutex);
-    return converter().from_bytes(text);
+    std::wstring out = converter().from_bytes(text);
+    if (converter().converted() != text.size()) throw std::range_error("wstring_convert::from_bytes");
+    return out;
 }
 
 #pragma GCC diagnostic pop

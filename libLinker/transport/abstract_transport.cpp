@@ -12,6 +12,10 @@ AbstractTransport::~AbstractTransport() = default;
 
 void AbstractTransport::warn(const std::string& text) { logTagged(mHandle, 0, mTag, "warning", text); }
 
+void AbstractTransport::noiseLine(const std::string& text) {
+    LogSinkRegistry::log(mHandle, 0, "tag = " + mTag + ", " + text);
+}
+
 std::deque<uint8_t>& AbstractTransport::reassemblyQueue(uint8_t channel) {
     if (channel >= 0x80 && channel <= 0x83) return mReassembly[channel - 0x80];
     return mReassembly[4];

@@ -49,6 +49,8 @@ protected:
     // Reassembly queue of a channel: 0x80 to 0x83 have their own, every other value shares one.
     std::deque<uint8_t>& reassemblyQueue(uint8_t channel);
     void warn(const std::string& text);
+    // Level 0 line "tag = <tag>, <text>".
+    void noiseLine(const std::string& text);
 
     std::string mTag;
     std::mutex mTxMutex;

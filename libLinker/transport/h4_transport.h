@@ -19,4 +19,7 @@ public:
     bool parseHciEvent(std::deque<uint8_t>& queue);
     bool parseAcl(std::deque<uint8_t>& queue);
     bool parseVoveFrame(std::deque<uint8_t>& queue);
+
+private:
+    friend class H4TransportSink;
 };

@@ -14,6 +14,7 @@ public:
     bool parseRxData(const std::vector<uint8_t>& chunk) override;
 
 private:
+    friend class HidTransportSink;
     bool parseHciEvent(std::deque<uint8_t>& queue);
     bool parseAcl(std::deque<uint8_t>& queue);
     bool parseVoveFrame(std::deque<uint8_t>& queue);

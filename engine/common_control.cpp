@@ -1,0 +1,725 @@
+#include "engine/common_control.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "api/sdk_manager.h"
+#include "engine/fota_data.h"
+#include "engine/hex_util.h"
+#include "engine/host_listener_action.h"
+#include "engine/name_tables.h"
+#include "libLinker/common/log_sink_registry.h"
+#include "libLinker/common/timer_thread.h"
+#include "libLinker/host/abstract_host.h"
+#include "platform/time.h"
+
+namespace {
+
+constexpr int kStatusSuccess = 0;
+constexpr int kStatusTimeout = 2;
+constexpr int kStatusCancel = 3;
+constexpr int kStatusFail = 4;
+constexpr int kStatusNotify = 9;
+
+constexpr int kTypeStart = 10001;
+constexpr int kTypeTimeoutResend = 10002;
+constexpr int kTypeOtherIndication = 20004;
+
+// The API records whose handlers run on this thread, innermost last.
+struct HandledRecord {
+    const DazaruCommonControl* control;
+    ApiRecordId recordId;
+};
+thread_local std::vector<HandledRecord> tHandledRecords;
+
+BaseMessage makeRecord(int type, int status, double value1, double value2, const std::string& message) {
+    BaseMessage r;
+    r.type = type;
+    r.status = status;
+    r.value1 = value1;
+    r.value2 = value2;
+    std::snprintf(r.message, sizeof r.message, "%s", message.c_str());
+    return r;
+}
+
+uint16_t le16(const std::vector<uint8_t>& f, size_t i) { return static_cast<uint16_t>(f[i] | f[i + 1] << 8); }
+
+}  // namespace
+
+DazaruCommonControl::ApiRecordScope::ApiRecordScope(const DazaruCommonControl& control, ApiRecordId recordId) {
+    tHandledRecords.push_back({&control, recordId});
+}
+
+DazaruCommonControl::ApiRecordScope::~ApiRecordScope() { tHandledRecords.pop_back(); }
+
+DazaruCommonControl::DazaruCommonControl(uint16_t handle, IApiScheduleListener* listener,
+                                         std::shared_ptr<AbstractHost> host)
+    : mHandle(handle),
+      mTag("DazaruCommonControl(" + uint16ToHex(handle, false) + ")"),
+      mHost(std::move(host)),
+      mApiScheduleListener(listener) {}
+
+DazaruCommonControl::~DazaruCommonControl() {
+    // No virtual calls here: the derived parts are gone already.
+    stopRspTimerInternal();
+    if (mHost) mHost->removeScheduledData(this);
+    unregisterListeners();
+    mSkipTaskMap.clear();
+    {
+        std::lock_guard<std::mutex> lock(mWindowMutex);
+        mRespHandler.clear();
+        mCurrentTask.reset();
+    }
+    mTaskCmdQueue.clear();
+    mTaskQueue.clear();
+    mTaskRecords.clear();
+}
+
+void DazaruCommonControl::log(const std::string& text, int level) const {
+    LogSinkRegistry::log(mHandle, level, "tag = " + mTag + text);
+}
+
+std::string DazaruCommonControl::taskTypeName(const std::shared_ptr<DazaruBaseTask>& task) const {
+    return task ? commandName(task->mTaskType) : std::string();
+}
+
+// ---- construction and attachment ----
+
+void DazaruCommonControl::registerListeners() {
+    std::lock_guard<std::mutex> lock(mListenerMutex);
+    log(", step = addHostDataListener-begin");
+    if (mHost) {
+        mDataAction = std::make_shared<HostDataListenerAction>(mHandle, this);
+        if (mHost->getDataListenerMgr().addListener(mTag, mDataAction)) mDataActionName = mTag;
+    }
+    log(", step = addHostDataListener-end");
+    log(", step = addHostStateListener-begin");
+    if (mHost) {
+        mStateAction = std::make_shared<HostStateListenerAction>(mHandle, this);
+        if (mHost->getStateListenerMgr().addListener(mTag, mStateAction)) mStateActionName = mTag;
+    } else {
+        log(", step = addHostStateListener fail, warning = mHost is null", 0);
+    }
+    log(", step = addHostStateListener-end");
+}
+
+void DazaruCommonControl::unregisterListeners() {
+    std::lock_guard<std::mutex> lock(mListenerMutex);
+    // Only names this control registered itself: another control may hold a name it failed to get.
+    if (mHost) {
+        if (!mStateActionName.empty()) mHost->getStateListenerMgr().removeListener(mStateActionName);
+        if (!mDataActionName.empty()) mHost->getDataListenerMgr().removeListener(mDataActionName);
+    }
+    mStateActionName.clear();
+    mDataActionName.clear();
+    mDataAction.reset();
+    mStateAction.reset();
+}
+
+void DazaruCommonControl::init() {
+    registerListeners();
+    log(", step = initTaskQueue-begin");
+    clearResource();
+    log(", step = initTaskQueue-end");
+}
+
+void DazaruCommonControl::setHandle(uint16_t handle, const std::string& name) {
+    bool registered;
+    {
+        std::lock_guard<std::mutex> lock(mListenerMutex);
+        registered = !mDataActionName.empty() || !mStateActionName.empty();
+    }
+    if (registered) unregisterListeners();
+    mHandle = handle;
+    mTag = name + "(" + uint16ToHex(handle, false) + ")";
+    if (registered) registerListeners();
+}
+
+void DazaruCommonControl::setTargetDevice(int target) {
+    std::shared_ptr<FotaData> data = FotaDataMap::getInstance().getFotaData(mHandle);
+    if (!data) return;
+    data->mTargetDevice = static_cast<uint32_t>(target);
+    uint32_t recipient;
+    switch (target) {
+    case 4: recipient = 0; break;
+    case 5:
+    case 6: recipient = 1; break;
+    default: recipient = static_cast<uint32_t>(target); break;
+    }
+    data->mCmdRecipient = recipient;
+}
+
+std::shared_ptr<DazaruBaseTask> DazaruCommonControl::getCurrentTask() {
+    std::lock_guard<std::mutex> lock(mWindowMutex);
+    return mCurrentTask;
+}
+
+void DazaruCommonControl::setCurrentTask(std::shared_ptr<DazaruBaseTask> task) {
+    std::shared_ptr<DazaruBaseTask> previous;
+    {
+        std::lock_guard<std::mutex> lock(mWindowMutex);
+        previous = std::move(mCurrentTask);
+        mCurrentTask = std::move(task);
+    }
+    if (previous && previous != mCurrentTask) mTaskRecords.erase(previous.get());
+}
+
+// ---- API records ----
+
+bool DazaruCommonControl::execApi(ApiInfo info) {
+    log(", step = execApi");
+    log(", warning = unknown Api", 0);
+    return false;
+}
+
+bool DazaruCommonControl::runApiRecord(ApiInfo info) {
+    ApiRecordScope scope(*this, info.recordId);
+    return execApi(std::move(info));
+}
+
+ApiRecordId DazaruCommonControl::handledRecordId() const {
+    for (auto it = tHandledRecords.rbegin(); it != tHandledRecords.rend(); ++it)
+        if (it->control == this) return it->recordId;
+    return kNoApiRecord;
+}
+
+ApiRecordId DazaruCommonControl::recordIdOf(const std::shared_ptr<DazaruBaseTask>& task) {
+    if (!task) return kNoApiRecord;
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    auto it = mTaskRecords.find(task.get());
+    return it == mTaskRecords.end() ? kNoApiRecord : it->second;
+}
+
+void DazaruCommonControl::clearApiRecords() {
+    if (mApiScheduleListener) mApiScheduleListener->onScheduleClear(std::string(mControlKey));
+}
+
+// ---- task engine ----
+
+void DazaruCommonControl::addTask(std::shared_ptr<DazaruBaseTask> task) {
+    log(", step = addTask-begin");
+    if (!task) {
+        log(", warning = taskObj is null", 0);
+        return;
+    }
+    try {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        log(", step = addTask: " + taskTypeName(task));
+        mTaskRecords[task.get()] = handledRecordId();
+        mTaskQueue.push(task);
+        std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
+        if (!current)
+            runNextTask();
+        else
+            log(", step = mCurrentTask: " + taskTypeName(current));
+    } catch (const std::exception& e) {
+        log(", exception = " + std::string(e.what()), 0);
+    }
+    log(", step = addTask-end");
+}
+
+void DazaruCommonControl::addSkipTask(int skipStage, std::shared_ptr<DazaruBaseTask> task) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mSkipTaskMap[skipStage].push_back(std::move(task));
+}
+
+void DazaruCommonControl::runNextTask() {
+    log(", step = runNextTask-begin");
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    try {
+        if (mTaskQueue.size() == 0) {
+            setCurrentTask(nullptr);
+            log(", step = mTaskQueue-isEmpty");
+            return;
+        }
+        checkSkipTask();
+        if (mTaskQueue.size() == 0) {
+            setCurrentTask(nullptr);
+            log(", step = mTaskQueue-isEmpty");
+            return;
+        }
+        std::shared_ptr<DazaruBaseTask> task;
+        mTaskQueue.waitAndPop(task);
+        setCurrentTask(task);
+        if (!task) {
+            log(", step = mCurrentTask is null");
+            return;
+        }
+        task->genTaskCmdList();
+        startTask(task);
+    } catch (const std::exception& e) {
+        log(", exception = " + std::string(e.what()), 0);
+        // The failing task stays current while its failure is reported, so work queued by the
+        // next API record waits for the runNextTask below.
+        std::shared_ptr<DazaruBaseTask> failed = getCurrentTask();
+        if (failed && failed->mIsReportResult) reportNoResult(failed);
+        setCurrentTask(nullptr);
+        runNextTask();
+    }
+    log(", step = runNextTask-end");
+}
+
+void DazaruCommonControl::checkSkipTask() {
+    std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
+    if (!current) return;
+    const int stage = current->mSkipStage;
+    log(", step = checkSkipTask() skip type:" + skipTypeName(stage));
+    if (stage == 12 || mSkipTaskMap.empty()) return;
+    const std::vector<std::shared_ptr<DazaruBaseTask>> skipped = mSkipTaskMap[stage];
+    if (skipped.empty()) {
+        log(", step = No skip task");
+        return;
+    }
+    std::vector<std::shared_ptr<DazaruBaseTask>> kept;
+    while (mTaskQueue.size() != 0) {
+        std::shared_ptr<DazaruBaseTask> task;
+        mTaskQueue.waitAndPop(task);
+        if (task && std::find(skipped.begin(), skipped.end(), task) != skipped.end()) {
+            auto& list = mSkipTaskMap[stage];
+            list.erase(std::remove(list.begin(), list.end(), task), list.end());
+            mTaskRecords.erase(task.get());
+            log(", step = mTaskQueue-skip task: " + task->mName);
+            continue;
+        }
+        kept.push_back(std::move(task));
+    }
+    for (auto& task : kept) mTaskQueue.push(std::move(task));
+}
+
+void DazaruCommonControl::startTask(std::shared_ptr<DazaruBaseTask> task) {
+    log(", step = startTask-begin");
+    if (!task) return;
+    BaseMessage start = makeRecord(kTypeStart, kStatusNotify, 0, 0, "start task " + task->mName);
+    updateResult(start, kNoApiRecord);
+    const std::vector<std::shared_ptr<BaseVovePacket>> packets = task->getTaskCmdList();
+    if (packets.empty()) {
+        log(", step = task " + task->mName + " has no command. Run next task.");
+        if (task->mIsReportResult) reportNoResult(task);
+        runNextTask();
+        return;
+    }
+    for (const auto& packet : packets) mTaskCmdQueue.push(packet);
+    slindingToSendCmd();
+    log(", step = startTask-end");
+}
+
+void DazaruCommonControl::slindingToSendCmd() {
+    log(", step = slindingToSendCmd()");
+    const uint32_t window = SLINDING_WINDOW_COUNT;
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> lock(mWindowMutex);
+        for (const auto& entry : mRespHandler) names.push_back(entry.packet ? entry.packet->mName : std::string());
+    }
+    const size_t n = names.size();
+    const size_t remain = n < window ? window - n : 0;
+    log(", variable = SLINDING_WINDOW_COUNT: " + std::to_string(window));
+    log(", variable = mRespHandler.size(): " + std::to_string(n));
+    log(", variable = remainToSendCount: " + std::to_string(remain));
+    for (const auto& name : names) log(", variable = mRespHandler cmd tag: " + name);
+    for (size_t i = 0; i < remain; ++i) execNextCmd();
+}
+
+void DazaruCommonControl::execNextCmd() {
+    log(", step = execNextCmd-begin");
+    if (mTaskCmdQueue.size() == 0) {
+        log(", step = mTaskCmdQueue is empty");
+        return;
+    }
+    std::shared_ptr<BaseVovePacket> packet;
+    mTaskCmdQueue.waitAndPop(packet);
+    if (!packet) {
+        log(", step = mCurrentCmd is null");
+        return;
+    }
+    BaseMessage start = makeRecord(kTypeStart, kStatusNotify, 0, 0, "start command " + packet->mName);
+    updateResult(start, kNoApiRecord);
+    {
+        std::lock_guard<std::mutex> lock(mWindowMutex);
+        mRespHandler.push_back(RespHandlerEntry{packet, platform::monotonicTicks(), false, false});
+    }
+    log(", step = sendToScheduler");
+    log(", variable = cmd:" + packet->mName);
+    if (mHost) mHost->scheduleData(this);
+    log(", step = execNextCmd-end");
+}
+
+// ---- Tx scheduler side ----
+
+std::vector<uint8_t> DazaruCommonControl::getData() {
+    std::shared_ptr<BaseVovePacket> packet;
+    size_t n;
+    const char* mark = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mWindowMutex);
+        n = mRespHandler.size();
+        for (auto& entry : mRespHandler) {
+            if (entry.isNeedToRetry) {
+                entry.isNeedToRetry = false;
+                mark = ", step = getData(), variable = isNeedToRetry: true";
+            } else if (!entry.isSend) {
+                entry.isSend = true;
+                mark = ", step = getData(), variable = isSend: false";
+            } else {
+                continue;
+            }
+            packet = entry.packet;
+            break;
+        }
+    }
+    log(", step = getData(), variable = mRespHandler size: " + std::to_string(n));
+    if (mark) log(mark);
+    if (!packet) return {};
+    if (packet->mCmdType == 0x5A) startRspTimer();
+    return packet->mRawPacket;
+}
+
+int DazaruCommonControl::getPriority() {
+    std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
+    return current ? current->mPriority : static_cast<int>(TxSchedulePriority::None);
+}
+
+std::string DazaruCommonControl::getLockerKey() { return mControlKey; }
+
+// ---- teardown ----
+
+void DazaruCommonControl::clearResource() {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    log(", step = clearResource()");
+    mTaskCmdQueue.clear();
+    mTaskQueue.clear();
+    {
+        std::lock_guard<std::mutex> windowLock(mWindowMutex);
+        mRespHandler.clear();
+    }
+    if (mHost) mHost->unlockScheduler(getLockerKey());
+    setCurrentTask(nullptr);
+    mTaskRecords.clear();
+}
+
+void DazaruCommonControl::stop() { stopRspTimer(); }
+
+void DazaruCommonControl::stopOnFail() { stopRspTimer(); }
+
+void DazaruCommonControl::destroy() {
+    log(", step = destroy()");
+    stop();
+    clearResource();
+    if (mHost) {
+        mHost->unlockScheduler(mControlKey);
+        mHost->removeScheduledData(this);
+    }
+    unregisterListeners();
+    mUpdateResultCallback = nullptr;
+    mApiResultCallback = nullptr;
+}
+
+// ---- slots that only firmware-update and feature controls fill in ----
+
+bool DazaruCommonControl::isDeviceRhoDone(const std::vector<uint8_t>&) { return false; }
+void DazaruCommonControl::notifyAppListenerProgress(int, std::shared_ptr<DazaruBaseTask>, int, int) {}
+bool DazaruCommonControl::isDeviceCancelRequest(const std::vector<uint8_t>&) { return false; }
+void DazaruCommonControl::setCancelFlag(bool) {}
+void DazaruCommonControl::setCommitFlag(bool) {}
+bool DazaruCommonControl::isDoingCommit() { return false; }
+bool DazaruCommonControl::isDeviceCancelled() { return false; }
+bool DazaruCommonControl::isUserCancelled() { return false; }
+void DazaruCommonControl::cancelFota() {}
+bool DazaruCommonControl::isScanNotify(const std::vector<uint8_t>&) { return false; }
+
+// ---- response timer ----
+
+void DazaruCommonControl::startRspTimer() {
+    std::unique_ptr<TimerThread> old;
+    {
+        std::lock_guard<std::mutex> lock(mTimerMutex);
+        if (mRspTimer && mRspTimerRunning) return;
+        std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
+        if (weak.expired()) {
+            log(", step = startRspTimer(), warning = control is not shared-owned, no response timer", 0);
+            return;
+        }
+        old = std::move(mRspTimer);
+        ++mTimerGeneration;
+        log(", step = startRspTimer()");
+        const uint64_t generation = mTimerGeneration;
+        auto timer = std::make_unique<TimerThread>(mHandle);
+        timer->setTask([weak, generation] {
+            // A control that is gone, or a timer that was replaced or stopped, is left alone.
+            if (std::shared_ptr<DazaruCommonControl> self = weak.lock()) self->onRspTick(generation);
+        });
+        timer->startTimer(std::chrono::milliseconds(mRspTimerInterval));
+        mRspTimer = std::move(timer);
+        mRspTimerRunning = true;
+        log(", step = Rsp Timer started with timeout(ms): " + std::to_string(mRspTimerInterval));
+    }
+    // A stopped timer is freed outside the lock (its thread may be ending).
+    if (old) old->stopTimer();
+}
+
+void DazaruCommonControl::stopRspTimer() {
+    try {
+        stopRspTimerInternal();
+    } catch (const std::exception& e) {
+        log(", exception = " + std::string(e.what()), 0);
+    }
+}
+
+void DazaruCommonControl::stopRspTimerInternal() {
+    std::unique_ptr<TimerThread> timer;
+    {
+        std::lock_guard<std::mutex> lock(mTimerMutex);
+        if (!mRspTimer) return;
+        mRspTimerRunning = false;
+        ++mTimerGeneration;
+        timer = std::move(mRspTimer);
+    }
+    log(", step = stopRspTimer()");
+    // Never waits for a tick that is running (it may wait for a lock the caller holds, or be
+    // this very thread); that tick sees the generation moved on and does nothing.
+    timer->stopTimer();
+    timer.reset();
+}
+
+void DazaruCommonControl::onRspTick(uint64_t generation) {
+    log(", step = RspTimeoutTask()");
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    {
+        std::lock_guard<std::mutex> timerLock(mTimerMutex);
+        if (!mRspTimer || !mRspTimerRunning || generation != mTimerGeneration) return;
+    }
+    RspTimeoutTask();
+}
+
+void DazaruCommonControl::RspTimeoutTask() {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
+    if (!current) {
+        if (mHost) mHost->unlockScheduler(getLockerKey());
+        setCurrentTask(nullptr);
+        return;
+    }
+    log(", step = RspTimeoutTask: " + taskTypeName(current));
+    if (!doTimeoutRetry()) {
+        if (mHost) mHost->unlockScheduler(getLockerKey());
+        log(", step = DazaruCommonControl.onResponseTimeout()");
+    }
+}
+
+bool DazaruCommonControl::doTimeoutRetry() {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    log(", step = doTimeoutRetry()");
+    std::vector<std::shared_ptr<BaseVovePacket>> packets;
+    {
+        std::lock_guard<std::mutex> windowLock(mWindowMutex);
+        for (const auto& entry : mRespHandler) packets.push_back(entry.packet);
+    }
+    for (const auto& packet : packets) {
+        if (!packet) continue;
+        int64_t startTime;
+        {
+            std::lock_guard<std::mutex> windowLock(mWindowMutex);
+            auto it = std::find_if(mRespHandler.begin(), mRespHandler.end(),
+                                   [&](const RespHandlerEntry& e) { return e.packet == packet; });
+            if (it == mRespHandler.end()) continue;  // answered or cleared by a callback meanwhile
+            startTime = it->startTime;
+        }
+        const int64_t now = platform::monotonicTicks();
+        const int64_t duration = (now - startTime) / platform::kTicksPerMs;
+        log(", variable = check command: " + packet->mName);
+        log(", variable = StartTime: " + std::to_string(startTime));
+        log(", variable = DateTime.Now: " + ticksToLocalTimeText(platform::wallClockTicks()));
+        log(", variable = duration: " + std::to_string(duration) + "ms");
+        // Every send, the last resend included, gets its full response time-out.
+        if (duration < 0 || duration < static_cast<int64_t>(packet->mTimeout)) continue;
+
+        if (packet->mRetryCount >= packet->mMaxRetry) {
+            log(", step = doTimeoutRetry() retry maximum", 0);
+            log(", variable = command: " + packet->mName, 0);
+            std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
+            BaseMessage record = makeRecord(packet->mResultType, kStatusTimeout, 0, 0,
+                                            taskTypeName(current) + "->" + packet->mName + ":" +
+                                                resultCodeName(packet->mResultCode) + " timeout");
+            const ApiRecordId recordId = recordIdOf(current);
+            // Stopped before the record goes out: whatever the record's delivery starts must not
+            // be dropped by this control's clean-up.
+            stopOnFail();
+            clearResource();
+            updateResult(record, recordId);
+            return false;
+        }
+
+        log(", step = doTimeoutRetry() find a timeout cmd: " + packet->mName);
+        BaseMessage resend = makeRecord(kTypeTimeoutResend, kStatusNotify, 0, 0,
+                                        "doTimeoutRetry() find a timeout cmd: " + packet->mName);
+        updateResult(resend, kNoApiRecord);
+        bool stillOut = false;
+        {
+            std::lock_guard<std::mutex> windowLock(mWindowMutex);
+            auto it = std::find_if(mRespHandler.begin(), mRespHandler.end(),
+                                   [&](const RespHandlerEntry& e) { return e.packet == packet; });
+            if (it != mRespHandler.end()) {
+                it->startTime = platform::monotonicTicks();
+                it->isNeedToRetry = true;
+                stillOut = true;
+            }
+        }
+        if (!stillOut) continue;
+        ++packet->mRetryCount;
+        if (mHost) mHost->scheduleData(this);
+    }
+    return true;
+}
+
+bool DazaruCommonControl::doFailRetry(RespHandlerEntry& entry) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::shared_ptr<BaseVovePacket> packet = entry.packet;
+    log(", step = doFailRetry()");
+    if (!packet) return false;
+    log(", variable = retry count: " + std::to_string(packet->mRetryCount));
+    if (packet->mRetryCount < packet->mMaxRetry) {
+        ++packet->mRetryCount;
+        {
+            std::lock_guard<std::mutex> windowLock(mWindowMutex);
+            entry.isNeedToRetry = true;
+        }
+        if (mHost) mHost->scheduleData(this);
+        return true;
+    }
+    log(", step = retry maximum");
+    std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
+    BaseMessage record = makeRecord(packet->mResultType, kStatusFail, 0, 0,
+                                    taskTypeName(current) + "->" + packet->mName + ":" +
+                                        resultCodeName(packet->mResultCode) + " fail");
+    const ApiRecordId recordId = recordIdOf(current);
+    stopOnFail();
+    clearResource();
+    updateResult(record, recordId);
+    return false;
+}
+
+// ---- results ----
+
+void DazaruCommonControl::updateResult(BaseMessage& record) { updateResult(record, handledRecordId()); }
+
+void DazaruCommonControl::updateResult(BaseMessage& record, ApiRecordId recordId) {
+    log(", step = updateResult");
+    try {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
+        if (current)
+            log(", step = updateResult: " + taskTypeName(current) + ". Status: " + statusName(record.status));
+        else
+            log(", step = updateResult. Status: " + statusName(record.status));
+        doCallbackByThread(record);
+        if (mApiScheduleListener) {
+            switch (record.status) {
+            case kStatusSuccess:
+            case kStatusCancel:
+            case kStatusFail:
+                mApiScheduleListener->onScheduleComplete(std::string(mControlKey), recordId);
+                break;
+            case kStatusTimeout:
+                mApiScheduleListener->onScheduleClear(std::string(mControlKey));
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        log(", exception = " + std::string(e.what()), 0);
+    }
+}
+
+void DazaruCommonControl::doCallbackByThread(const BaseMessage& record) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    log(", step = doCallbackByThread. Status: " + statusName(record.status));
+    // The message field is copied whole but always read as a terminated text.
+    BaseMessage safe = record;
+    safe.message[sizeof safe.message - 1] = '\0';
+    if (UpdateResultCallback update = mUpdateResultCallback) update(safe.status, safe.type, safe.message);
+    if (ApiResultCallback api = mApiResultCallback) {
+        Result result;
+        result.type = safe.type;
+        result.status = safe.status;
+        result.value1 = safe.value1;
+        result.value2 = safe.value2;
+        std::memcpy(result.message, safe.message, sizeof result.message);
+        api(result);
+    }
+}
+
+void DazaruCommonControl::reportNoResult(const std::shared_ptr<DazaruBaseTask>& task) {
+    BaseMessage record = makeRecord(-1, kStatusFail, 0, 0, task->mName + ": no result");
+    updateResult(record, recordIdOf(task));
+}
+
+void DazaruCommonControl::reportTaskResult(const std::shared_ptr<DazaruBaseTask>& task) {
+    if (!task || !task->mIsReportResult) return;
+    std::shared_ptr<BaseMessage> result = task->getResult();
+    if (!result) {
+        reportNoResult(task);
+        return;
+    }
+    BaseMessage record = *result;
+    updateResult(record, recordIdOf(task));
+}
+
+void DazaruCommonControl::ClearBufferCallBack() {
+    log(", step = ClearBufferCallBack");
+    if (mHost) mHost->ClearBufferQueue();
+}
+
+// ---- device indications ----
+
+bool DazaruCommonControl::isNotifyFromDevice(const std::vector<uint8_t>& frame) {
+    if (frame.size() < 7) return false;
+    const uint8_t type = frame[2];
+    const uint16_t id = le16(frame, 5);
+    BaseMessage record = makeRecord(0, kStatusNotify, 0, 0, "");
+    auto stepLines = [&](const char* step) {
+        log(std::string(", step = ") + step);
+        log(", notify_recv = " + toPrefixedHex(frame));
+    };
+
+    if (frame.size() >= 11 && type == 0x5A && id == 0x0900 && frame[9] == 0) {
+        stepLines("Get notify for RHO done.");
+        const uint16_t module = le16(frame, 7);
+        if (module != 20) {
+            log(", step = isNotifyFromDevice, warning = module != 20", 0);
+            return false;
+        }
+        if (std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(mHandle))
+            device->mAgentChannelFlag = frame[10] == 1 ? 1 : 0;
+        record.value1 = 401;
+        record.value2 = frame[10];
+    } else if (frame.size() >= 8 && type == 0x5C && id == 0x2C80) {
+        stepLines("Get notify for status update from device.");
+        record.value1 = 301;
+        record.value2 = frame[7];
+        std::snprintf(record.message, sizeof record.message, "%u", static_cast<unsigned>(frame[7]));
+    } else if (frame.size() >= 10 && type == 0x5C && id == 0x2C82) {
+        const uint16_t n = le16(frame, 7);
+        // Sub-id 6 carries a 16-bit value; without its second byte the frame means nothing.
+        if (n == 6 && frame.size() < 11) return false;
+        stepLines("Get notify for status update from device.");
+        record.value1 = n + 200;
+        record.value2 = n == 6 ? static_cast<double>(static_cast<int16_t>(le16(frame, 9))) : frame[9];
+    } else if (frame.size() >= 11 && (type == 0x5C || type == 0x5D) && id == 0x0901 && frame[9] == 0) {
+        stepLines("Get notify for status update from device.");
+        record.value1 = le16(frame, 7);
+        record.value2 = frame[10];
+    } else if (type == 0x5D) {
+        record.type = kTypeOtherIndication;
+        const size_t n = std::min<size_t>(frame.size() - 1, sizeof record.message - 1);
+        std::memcpy(record.message, frame.data() + 1, n);
+        record.message[n] = '\0';
+    } else {
+        return false;
+    }
+    updateResult(record, kNoApiRecord);
+    return true;
+}

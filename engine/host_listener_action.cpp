@@ -1,0 +1,237 @@
+#include "engine/host_listener_action.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+
+#include "api/base_device.h"
+#include "api/sdk_manager.h"
+#include "engine/common_control.h"
+#include "engine/hex_util.h"
+#include "engine/name_tables.h"
+#include "libLinker/common/log_sink_registry.h"
+#include "libLinker/host/abstract_host.h"
+
+namespace {
+
+constexpr int kStatusCancel = 3;
+constexpr int kStatusDisconnect = 8;
+constexpr int kStatusNotify = 9;
+constexpr int kTypeHostError = 10016;
+
+BaseMessage makeRecord(int type, int status, double value1, const std::string& message) {
+    BaseMessage r;
+    r.type = type;
+    r.status = status;
+    r.value1 = value1;
+    r.value2 = 0;
+    std::snprintf(r.message, sizeof r.message, "%s", message.c_str());
+    return r;
+}
+
+}  // namespace
+
+ControlRef::ControlRef(DazaruCommonControl* control)
+    : mWeak(control ? control->weak_from_this() : std::weak_ptr<DazaruCommonControl>()),
+      mRaw(control),
+      mShared(!mWeak.expired()) {}
+
+std::shared_ptr<DazaruCommonControl> ControlRef::get() const {
+    if (mShared) return mWeak.lock();
+    // Not shared-owned: the owner keeps it alive while the action is registered.
+    return std::shared_ptr<DazaruCommonControl>(std::shared_ptr<DazaruCommonControl>(), mRaw);
+}
+
+// ---- frames ----
+
+HostDataListenerAction::HostDataListenerAction(uint16_t handle, DazaruCommonControl* control)
+    : mControl(control), mTag("HostDataListenerAction(" + uint16ToHex(handle, false) + ")"), mHandle(handle) {}
+
+void HostDataListenerAction::log(const std::string& text, int level) const {
+    LogSinkRegistry::log(static_cast<int>(mHandle), level, "tag = " + mTag + text);
+}
+
+void HostDataListenerAction::onHostScheduleTimeout(ITxScheduledData*) {}
+
+bool HostDataListenerAction::onHostPacketReceived(const std::vector<uint8_t> frame) {
+    log(", step = onHostPacketReceived");
+    // Held for the whole call: the control cannot go away while its frame is handled.
+    std::shared_ptr<DazaruCommonControl> control = mControl.get();
+    if (!control) return false;
+    return handle(*control, frame);
+}
+
+bool HostDataListenerAction::handle(DazaruCommonControl& c, const std::vector<uint8_t>& frame) {
+    std::shared_ptr<DazaruBaseTask> finished;
+    try {
+        std::lock_guard<std::recursive_mutex> lock(c.mMutex);
+        // Window membership changes only under mMutex, which is held: the snapshot stays valid.
+        std::vector<std::shared_ptr<BaseVovePacket>> window;
+        {
+            std::lock_guard<std::mutex> windowLock(c.mWindowMutex);
+            for (const auto& entry : c.mRespHandler) window.push_back(entry.packet);
+        }
+        log(", variable = mRespHandler_count: " + std::to_string(window.size()));
+
+        if (c.isScanNotify(frame)) return true;
+        if (c.isDeviceRhoDone(frame)) {
+            log(", step = unexpected RHO, stop FOTA!");
+            c.setCommitFlag(false);
+            c.stopOnFail();
+            c.cancelFota();
+            return false;
+        }
+        if (c.isDeviceCancelled()) {
+            log(", step = isDeviceCancelled is true");
+            c.setCommitFlag(false);
+            return false;
+        }
+        if (c.isDeviceCancelRequest(frame)) {
+            c.setCancelFlag(true);
+            c.setCommitFlag(false);
+            c.stopOnFail();
+            return true;
+        }
+
+        std::shared_ptr<BaseVovePacket> matched;
+        for (const auto& packet : window) {
+            if (packet && packet->respParser(frame)) {
+                matched = packet;
+                break;
+            }
+            log(", step = respParser parsed fail.");
+        }
+
+        if (!matched && c.isNotifyFromDevice(frame)) {
+            log(", step = isNotifyFromDevice = true");
+            return false;
+        }
+
+        std::shared_ptr<DazaruBaseTask> current = c.getCurrentTask();
+        if (!current) {
+            log(", step = mCurrentTask = null");
+            return false;
+        }
+
+        const int total = static_cast<int>(current->mTaskCmdList.size());
+        const int waiting = static_cast<int>(c.mTaskCmdQueue.size());
+        if (!c.isUserCancelled()) c.notifyAppListenerProgress(0, current, total - waiting, total);
+
+        if (!matched) {
+            log(", step = not received");
+            return false;
+        }
+        log(", step = is received");
+
+        if (!matched->mCmdStatus) {
+            auto it = std::find_if(c.mRespHandler.begin(), c.mRespHandler.end(),
+                                   [&](const RespHandlerEntry& e) { return e.packet == matched; });
+            // The entry itself, so that its resend mark takes effect. A callback may have
+            // emptied the window meanwhile: then nothing is left to resend or fail.
+            if (it == c.mRespHandler.end()) return true;
+            if (c.doFailRetry(*it)) return true;
+            log(", step = stop when fail");
+            if (c.mHost) c.mHost->unlockScheduler(c.getLockerKey());
+            log(", step = DazaruCommonControl.onStopped()");
+            return true;
+        }
+
+        log(", vairable = cmd_name:" + matched->mName);
+        log(", vairable = cmd_status:true");
+        current->setResults(matched->mName, matched->mResults);
+        {
+            std::lock_guard<std::mutex> windowLock(c.mWindowMutex);
+            auto it = std::find_if(c.mRespHandler.begin(), c.mRespHandler.end(),
+                                   [&](const RespHandlerEntry& e) { return e.packet == matched; });
+            if (it != c.mRespHandler.end()) c.mRespHandler.erase(it);
+        }
+
+        if (current->mIsStopped) {
+            log(", step = " + commandName(current->mTaskType) + " IsStopped");
+            c.stopOnFail();
+            BaseMessage record = makeRecord(-1, kStatusCancel, 0, "Stopped unfinished FOTA stages");
+            c.updateResult(record, c.recordIdOf(current));
+            if (c.mHost) c.mHost->unlockScheduler(c.getLockerKey());
+            return true;
+        }
+
+        bool windowEmpty;
+        {
+            std::lock_guard<std::mutex> windowLock(c.mWindowMutex);
+            windowEmpty = c.mRespHandler.empty();
+        }
+        if (c.mTaskCmdQueue.size() != 0) {
+            c.slindingToSendCmd();
+            return true;
+        }
+        if (!windowEmpty) {
+            log(", step = wait for remained rx packages");
+            c.startRspTimer();
+            return true;
+        }
+        log(", step = all rx packages done.");
+        finished = current;
+    } catch (const std::exception& e) {
+        log(", exception = " + std::string(e.what()), 0);
+        return false;
+    }
+
+    // The task is finished; its callees take the control's lock themselves.
+    try {
+        if (c.mHost) c.mHost->unlockScheduler(c.getLockerKey());
+        c.stopRspTimer();
+        std::shared_ptr<DazaruBaseTask> task = c.getCurrentTask();
+        c.reportTaskResult(task);
+        c.runNextTask();
+    } catch (const std::exception& e) {
+        log(", exception = " + std::string(e.what()), 0);
+        return false;
+    }
+    return true;
+}
+
+// ---- connection state ----
+
+HostStateListenerAction::HostStateListenerAction(uint16_t handle, DazaruCommonControl* control)
+    : mControl(control), mTag("HostStateListenerAction(" + uint16ToHex(handle, false) + ")"), mHandle(handle) {}
+
+void HostStateListenerAction::log(const std::string& text, int level) const {
+    LogSinkRegistry::log(static_cast<int>(mHandle), level, "tag = " + mTag + text);
+}
+
+void HostStateListenerAction::onHostConnected() { log(", step = onHostConnected"); }
+void HostStateListenerAction::onHostWaitingConnectable() { log(", step = onHostWaitingConnectable"); }
+void HostStateListenerAction::onHostInitialized() { log(", step = onHostInitialized"); }
+uint16_t HostStateListenerAction::getHandle() { return static_cast<uint16_t>(mHandle); }
+
+bool HostStateListenerAction::isDoingCommit() const {
+    // A handle that names no device (a remote device that has left) has no commit under way.
+    std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(static_cast<uint16_t>(mHandle));
+    return device && device->isDoingCommit();
+}
+
+void HostStateListenerAction::onHostDisconnected() {
+    log(", step = onHostDisconnected");
+    std::shared_ptr<DazaruCommonControl> control = mControl.get();
+    if (!control) return;
+    control->stopOnFail();
+    if (isDoingCommit()) return;
+    log(", step = is_commit is false");
+    std::lock_guard<std::recursive_mutex> lock(control->mMutex);
+    BaseMessage record = makeRecord(-1, kStatusDisconnect, 0, "DEVICE_NOT_CONNECTED");
+    control->updateResult(record, kNoApiRecord);
+    // The answers will not come: end the task and let the device's waiting requests go.
+    control->clearResource();
+    control->clearApiRecords();
+}
+
+void HostStateListenerAction::onHostError(int code) {
+    log(", step = onHostError");
+    std::shared_ptr<DazaruCommonControl> control = mControl.get();
+    if (!control) return;
+    control->stopOnFail();
+    if (isDoingCommit()) return;
+    BaseMessage record = makeRecord(kTypeHostError, kStatusNotify, code, std::to_string(code));
+    control->updateResult(record, kNoApiRecord);
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libLinker/host/host_listener.h"
+
+class DazaruCommonControl;
+
+// Reaches the control that made an action: through a weak pointer when the control is
+// shared-owned (a frame then keeps it alive while it is handled), else by plain pointer.
+class ControlRef {
+public:
+    explicit ControlRef(DazaruCommonControl* control);
+    std::shared_ptr<DazaruCommonControl> get() const;
+
+private:
+    std::weak_ptr<DazaruCommonControl> mWeak;
+    DazaruCommonControl* mRaw;
+    bool mShared;
+};
+
+// Offered every received frame: matches it against the control's send window.
+class HostDataListenerAction : public IHostDataListener {
+public:
+    HostDataListenerAction(uint16_t handle, DazaruCommonControl* control);
+    bool onHostPacketReceived(const std::vector<uint8_t> frame) override;
+    void onHostScheduleTimeout(ITxScheduledData* item) override;
+
+private:
+    bool handle(DazaruCommonControl& control, const std::vector<uint8_t>& frame);
+    void log(const std::string& text, int level = 2) const;
+
+    ControlRef mControl;
+    std::string mTag;
+    uint32_t mHandle;
+};
+
+// Told of the connection's state events.
+class HostStateListenerAction : public IHostStateListener {
+public:
+    HostStateListenerAction(uint16_t handle, DazaruCommonControl* control);
+    void onHostConnected() override;
+    void onHostDisconnected() override;
+    void onHostWaitingConnectable() override;
+    void onHostInitialized() override;
+    void onHostError(int code) override;
+    uint16_t getHandle() override;
+
+private:
+    bool isDoingCommit() const;
+    void log(const std::string& text, int level = 2) const;
+
+    ControlRef mControl;
+    std::string mTag;
+    uint32_t mHandle;
+};

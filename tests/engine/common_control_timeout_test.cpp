@@ -1,0 +1,137 @@
+// Time-outs, resends and the stop paths of the common control, with library time running 100
+// times faster than real time.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "engine/name_tables.h"
+#include "tests/engine/control_test_support.h"
+
+namespace ctltest {
+namespace {
+
+constexpr int kNotify = 9;
+constexpr int64_t kMs = platform::kTicksPerMs;
+
+class ControlTimeoutTest : public ControlSimFixture {
+protected:
+    ControlTimeoutTest() : ControlSimFixture(100.0) {}
+};
+
+TEST_F(ControlTimeoutTest, UnansweredCommandIsResentUpToItsLimitAndEverySendGetsItsFullTimeout) {
+    struct Case {
+        uint32_t timeoutMs;
+        uint32_t maxRetry;
+    };
+    const std::vector<Case> cases = {{9000, 3}, {5000, 0}, {2000, 1}};
+    int resultType = 600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeoutMs);
+        rec.clear();
+        dev->clearRecords();
+        auto packet = std::make_shared<TestPacket>(kHandle, 0x7001, "Silent");
+        packet->mTimeout = c.timeoutMs;
+        packet->mMaxRetry = c.maxRetry;
+        packet->mResultType = ++resultType;
+        runInRecord(40, std::make_shared<TestTask>(kHandle, "Waiting",
+                                                   std::vector<std::shared_ptr<BaseVovePacket>>{packet}));
+        ASSERT_TRUE(rec.waitForCount(Event::Clear, -100, -100, 1, 30000));
+
+        const std::vector<Event> ev = rec.events();
+        std::vector<int64_t> sends;  // library time of the first send and of every resend
+        const Event* fail = nullptr;
+        for (const auto& e : ev) {
+            if (e.kind != Event::Api) continue;
+            if (e.type == 10001 && e.message == "start command Silent") sends.push_back(e.ticks);
+            if (e.type == 10002) {
+                EXPECT_EQ(e.status, kNotify);
+                EXPECT_EQ(e.message, "doTimeoutRetry() find a timeout cmd: Silent");
+                sends.push_back(e.ticks);
+            }
+            if (e.type == resultType) fail = &e;
+        }
+        ASSERT_EQ(sends.size(), c.maxRetry + 1);
+        for (size_t i = 1; i < sends.size(); ++i) EXPECT_GE(sends[i] - sends[i - 1], int64_t{c.timeoutMs} * kMs);
+        ASSERT_NE(fail, nullptr);
+        EXPECT_EQ(fail->status, 2);
+        EXPECT_EQ(fail->message, commandName(20) + "->Silent:RESPONSE_TIMEOUT timeout");
+        // The last send waits its whole time-out before the control gives up.
+        EXPECT_GE(fail->ticks - sends.back(), int64_t{c.timeoutMs} * kMs);
+        EXPECT_EQ(ev.back().kind, Event::Clear);
+        EXPECT_EQ(Recorder::count(ev, Event::Complete), 0u);
+        EXPECT_TRUE(eventually([&] { return dev->commands().size() == c.maxRetry + 1; }));
+        EXPECT_TRUE(idle());
+        EXPECT_EQ(packet->mRetryCount, c.maxRetry);
+    }
+}
+
+TEST_F(ControlTimeoutTest, TwoCommandsTimingOutInOneTickAreBothResent) {
+    control->SLINDING_WINDOW_COUNT = 2;
+    auto packets = makePackets(kHandle, 0x7101, 2);
+    for (auto& p : packets) p->mMaxRetry = 1;
+    runInRecord(41, std::make_shared<TestTask>(kHandle, "Pair", packets));
+    ASSERT_TRUE(rec.waitForCount(Event::Clear, -100, -100, 1, 30000));
+    const std::vector<Event> ev = rec.events();
+    std::vector<const Event*> resends;
+    for (const auto& e : ev)
+        if (e.kind == Event::Api && e.type == 10002) resends.push_back(&e);
+    ASSERT_EQ(resends.size(), 2u);
+    EXPECT_EQ(resends[0]->message, "doTimeoutRetry() find a timeout cmd: Cmd0");
+    EXPECT_EQ(resends[1]->message, "doTimeoutRetry() find a timeout cmd: Cmd1");
+    // In the same tick: nothing else was reported between them, and far less than a period apart.
+    EXPECT_EQ(resends[1] - resends[0], 2);
+    EXPECT_LT(resends[1]->ticks - resends[0]->ticks, 1000 * kMs);
+    EXPECT_EQ(dev->commands().size(), 4u);
+}
+
+TEST_F(ControlTimeoutTest, StopWhileATickWaitsForTheLockNeitherWaitsForItNorLetsItScan) {
+    LogCapture log(0);
+    runInRecord(42, std::make_shared<TestTask>(kHandle, "T", makePackets(kHandle, 0x7201, 1)));
+    ASSERT_TRUE(waitCommands(1));
+    {
+        std::lock_guard<std::recursive_mutex> hold(control->mMutex);
+        // The tick has woken and now waits for the control's lock, which this thread holds.
+        ASSERT_TRUE(eventually([&] { return log.contains("step = RspTimeoutTask()"); }));
+        control->stop();  // must return at once
+    }
+    platform::sleepMs(5000);  // two periods of library time
+    EXPECT_FALSE(log.contains("step = RspTimeoutTask: "));
+    EXPECT_EQ(Recorder::count(rec.events(), Event::Api, 10002), 0u);
+    EXPECT_EQ(dev->commands().size(), 1u);
+}
+
+TEST_F(ControlTimeoutTest, DestroyFromTheTimersOwnThread) {
+    std::atomic<bool> destroyed{false};
+    rec.hook_ = [&](const Event& e) {
+        if (e.kind == Event::Api && e.type == 10002 && !destroyed) {
+            control->destroy();  // on the response timer's thread, inside its tick
+            destroyed = true;
+        }
+    };
+    runInRecord(43, std::make_shared<TestTask>(kHandle, "T", makePackets(kHandle, 0x7301, 1)));
+    ASSERT_TRUE(eventually([&] { return destroyed.load(); }, 30000));
+    platform::sleepMs(5000);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(host->getDataListenerMgr().listenerCount(), 0u);
+    // Destroy cleared the callbacks: the resend record was the last one.
+    EXPECT_EQ(Recorder::count(rec.events(), Event::Api), 3u);
+}
+
+TEST_F(ControlTimeoutTest, DestroyFromTheReceiveThreadInsideAResult) {
+    sim::answerAtOnce(*dev, 0x7401);
+    std::atomic<bool> destroyed{false};
+    rec.hook_ = [&](const Event& e) {
+        if (e.kind == Event::Api && e.type == 4242) {
+            control->destroy();
+            destroyed = true;
+        }
+    };
+    runInRecord(44, std::make_shared<TestTask>(kHandle, "T", makePackets(kHandle, 0x7401, 1)));
+    ASSERT_TRUE(eventually([&] { return destroyed.load(); }));
+    ASSERT_TRUE(rec.waitForCount(Event::Complete, -100, -100, 1));
+    EXPECT_TRUE(idle());
+}
+
+}  // namespace
+}  // namespace ctltest
