@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "libLinker/common/log_sink_registry.h"
-#define DZ_TEMP_NO_HID
 #include "libLinker/physical/abstract_physical.h"
 #include "libLinker/physical/hid_controller.h"
 #include "libLinker/transport/abstract_transport.h"
@@ -44,13 +43,9 @@ bool GeneralHost::createLink(int linkType, std::unique_ptr<AbstractPhysical>& ph
                              std::unique_ptr<AbstractTransport>& transport) {
     switch (linkType) {
         case LinkParam::kLinkTypeUsbHid:
-#ifndef DZ_TEMP_NO_HID
             physical = std::make_unique<HidController>(mHandle);
             transport = std::make_unique<HidTransport>(mHandle);
             return true;
-#else
-            return false;
-#endif
         case LinkParam::kLinkTypeUart:
             // The COM-port link (UartPhy with H4Transport) plugs in here.
             logTagged(mHandle, 0, mTag, "warning", "UART link is not available");

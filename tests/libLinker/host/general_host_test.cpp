@@ -278,6 +278,7 @@ TEST(GeneralHostRxTest, EveryCompletedFrameReachesTheDataListenersInOrder) {
     ASSERT_TRUE(rig.frames->waitFrames(3));
     EXPECT_EQ(rig.frames->frames(), (std::vector<std::vector<uint8_t>>{
                                         {0x00, 0x05, 0xA1, 0}, {0x00, 0x05, 0xA1, 1}, {0x00, 0x05, 0xB2, 0}}));
+    rig.firstCycles(1);  // the cycle is over: every frame was taken off the queue
     EXPECT_EQ(rig.host->transport->getRxPacketQueueSize(), 0u);
 }
 
