@@ -12,3 +12,13 @@ bool DazaruBaseDevice::isUsbHidLink() const {
     // carry their link parameters here.
     return true;
 }
+
+std::shared_ptr<DazaruBaseDevice> DazaruBaseDevice::findRemoteDevice(uint16_t) const { return nullptr; }
+
+bool DazaruBaseDevice::hasRemoteDevices() const { return false; }
+
+std::vector<uint8_t> DazaruBaseDevice::remoteDeviceAddress(uint16_t) const { return {}; }
+
+void DazaruBaseDevice::reportConnectedRemoteDevice(uint8_t) {}
+
+void DazaruBaseDevice::setStoredChannel(uint8_t) {}

@@ -36,11 +36,16 @@ public:
         });
     }
 
+    std::function<void(const std::string&)> onEvent;
+
 private:
     void add(const std::string& e) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back(e);
-        cv_.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            events_.push_back(e);
+            cv_.notify_all();
+        }
+        if (onEvent) onEvent(e);
     }
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -198,6 +203,21 @@ TEST_F(GeneralHostTest, CloseBusWhileTheTransmitThreadWaitsReturns) {
     EXPECT_EQ(states->count("disconnected"), 1u);
 }
 
+TEST_F(GeneralHostTest, OpeningAgainAfterTheDeviceWentAwayReplacesTheLinkUnderRunningThreads) {
+    ASSERT_TRUE(host->openBus());
+    host->physical->script({{-2, {}, 0}});
+    ASSERT_TRUE(host->start());
+    ASSERT_TRUE(states->waitCount("disconnected", 1));
+    // The threads still cycle on the closed link when the device opens it again.
+    ASSERT_TRUE(host->openBus());
+    EXPECT_EQ(host->linksMade, 2);
+    host->physical->script({{3, {1, 0xF1}, 0}});
+    ASSERT_TRUE(host->start());
+    ASSERT_TRUE(frames->waitFrames(1));
+    host->send(item(1, 4));
+    ASSERT_TRUE(host->physical->waitWritten(1));
+}
+
 // ---- receive thread ----
 
 TEST(GeneralHostRxTest, ReceivePacingFollowsReadResultsAndCycleLength) {
@@ -314,6 +334,17 @@ TEST_F(GeneralHostTest, BusNotOpenKeepsItemsQueued) {
     // Once the link is back, the kept items go out.
     host->physical->opened = true;
     ASSERT_TRUE(host->physical->waitWritten(2));
+}
+
+TEST_F(GeneralHostTest, CloseBusOnALinkThatClosedItselfReturns) {
+    // Woken by the stop, the transmit thread finds the bus closed: it must not pause first.
+    rig.clock.slowWaits = true;
+    ASSERT_TRUE(host->openBus());
+    ASSERT_TRUE(host->start());
+    host->physical->opened = false;  // the device went away
+    auto closing = std::async(std::launch::async, [&] { return host->closeBus(); });
+    ASSERT_EQ(closing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(closing.get());
 }
 
 TEST_F(GeneralHostTest, WriteErrorEndsTheTransmitThreadUntilReopen) {
@@ -475,6 +506,46 @@ TEST_F(GeneralHostTest, ClosingFromAFrameCallbackDoesNotJoinTheReceiveThreadItse
     EXPECT_TRUE(f.get());
     EXPECT_EQ(states->count("disconnected"), 1u);
     frames->onFrame = nullptr;
+}
+
+TEST_F(GeneralHostTest, ClosingFromTheTransmitThreadsErrorReport) {
+    ASSERT_TRUE(host->openBus());
+    ASSERT_TRUE(host->start());
+    std::promise<bool> closed;
+    states->onEvent = [&](const std::string& e) {
+        if (e == "error22") closed.set_value(host->closeBus());
+    };
+    host->physical->setFailWrites(-3);
+    host->send(item(1, 4));
+    auto f = closed.get_future();
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(f.get());
+    states->onEvent = nullptr;
+}
+
+TEST_F(GeneralHostTest, ClosingFromAFrameCallbackWhileAnotherThreadCloses) {
+    for (int round = 0; round < 20; ++round) {
+        auto h = makeHost(LinkParam::kLinkTypeUsbHid);
+        ASSERT_TRUE(h->openBus());
+        std::promise<void> inCallback, callbackClosed;
+        std::atomic<bool> first{true};
+        frames->onFrame = [&] {
+            if (!first.exchange(false)) return;
+            inCallback.set_value();
+            h->closeBus();
+            callbackClosed.set_value();
+        };
+        h->physical->script({{3, {1, 0xE1}, 0}});
+        ASSERT_TRUE(h->start());
+        inCallback.get_future().wait();
+        auto closing = std::async(std::launch::async, [&] { return h->closeBus(); });
+        ASSERT_EQ(closing.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+        closing.get();
+        auto cb = callbackClosed.get_future();
+        ASSERT_EQ(cb.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+        h.reset();
+        frames->onFrame = nullptr;
+    }
 }
 
 TEST_F(GeneralHostTest, HostDestroyedFromAFrameCallbackLetsTheReceiveThreadEnd) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "libLinker/physical/hid_controller.h"
 #include "libLinker/transport/hid_transport.h"
@@ -102,6 +104,83 @@ TEST_F(HidLinkEndToEndTest, MissingAndDelayedAnswers) {
     sendItem(item);
     EXPECT_TRUE(receive(5).empty());
     EXPECT_EQ(receive(1).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The receive and transmit sides on threads of their own, as the host runs them.
+TEST_F(HidLinkEndToEndTest, ConcurrentReaderAndWriter) {
+    dev->setNv(0x1002, Bytes(90, 0x5A));
+    constexpr int kCommands = 40;
+    std::atomic<int> answers{0};
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            Bytes chunk;
+            if (link.read(chunk) > 0 && transport.parseRxData(chunk)) {
+                while (transport.getRxPacketQueueSize() > 0) {
+                    if (transport.frontRxPacket().size() == 1 + 101) ++answers;
+                    transport.popRxPacket();
+                }
+            }
+            std::this_thread::yield();
+        }
+    });
+    std::thread writer([&] {
+        for (int i = 0; i < kCommands; ++i) {
+            transport.parseTxDataToPacket({0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x02, 0x10, 0xE8, 0x03}, 59);
+            std::lock_guard<std::mutex> lock(link.getWriteMutex());
+            while (transport.getTxPacketQueueSize() > 0) {
+                link.write(transport.frontTxPacket());
+                transport.popTxPacket();
+            }
+        }
+    });
+    writer.join();
+    for (int spin = 0; spin < 200000 && answers.load() < kCommands; ++spin) std::this_thread::yield();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(answers.load(), kCommands);
+    EXPECT_EQ(dev->commands().size(), static_cast<size_t>(kCommands));
+}
+
+}  // namespace
+
+namespace {
+
+// The device vanishes while both sides are busy: whichever side meets it first closes the link,
+// and the other one must not touch the released device.
+TEST_F(HidLinkEndToEndTest, UnplugWhileReadingAndWriting) {
+    std::atomic<int> readerGone{0}, writerGone{0};
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            Bytes chunk;
+            const int r = link.read(chunk);
+            if (r == -2 || r == -1) ++readerGone;
+        }
+    });
+    std::thread writer([&] {
+        while (!stop.load()) {
+            std::lock_guard<std::mutex> lock(link.getWriteMutex());
+            const int r = link.write({0x06, 0x01, 0x00, 0x33});
+            if (r == -2 || r == -1) ++writerGone;
+        }
+    });
+    for (int spin = 0; spin < 1000; ++spin) std::this_thread::yield();
+    dev->unplug();
+    for (int spin = 0; spin < 200000 && (readerGone.load() == 0 || writerGone.load() == 0); ++spin)
+        std::this_thread::yield();
+    stop = true;
+    reader.join();
+    writer.join();
+    EXPECT_FALSE(link.isOpened());
+    EXPECT_GT(readerGone.load(), 0);
+    EXPECT_GT(writerGone.load(), 0);
+    EXPECT_EQ(link.getLastOsError(), 1167u);
+    EXPECT_EQ(dev->openHandles(0), 0);
 }
 
 }  // namespace
