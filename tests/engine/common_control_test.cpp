@@ -123,8 +123,9 @@ TEST_F(CommonControlTest, FailedStatusIsResentAtOnceAndFailsTheTaskAtTheLimit) {
     EXPECT_EQ(fail.message, commandName(20) + "->Flaky:ERROR_STATUS fail");
     EXPECT_EQ(ev.back().recordId, 9u);
     EXPECT_TRUE(eventually([&] { return idle(); }));
+    // Written by the receive thread after the failure record is out.
+    EXPECT_TRUE(eventually([&] { return log.contains("step = DazaruCommonControl.onStopped()"); }));
     EXPECT_TRUE(log.contains("step = stop when fail"));
-    EXPECT_TRUE(log.contains("step = DazaruCommonControl.onStopped()"));
 }
 
 TEST_F(CommonControlTest, WorkThatTheNextRecordQueuesWhileAFailureIsDeliveredStillRuns) {
