@@ -530,8 +530,10 @@ bool DazaruCommonControl::doTimeoutRetry() {
         const int64_t now = platform::monotonicTicks();
         const int64_t duration = (now - startTime) / platform::kTicksPerMs;
         log(", variable = check command: " + packet->mName);
-        log(", variable = StartTime: " + std::to_string(startTime));
-        log(", variable = DateTime.Now: " + ticksToLocalTimeText(platform::wallClockTicks()));
+        // Ages run on the monotonic clock; the lines show wall-clock times.
+        const int64_t wallNow = platform::wallClockTicks();
+        log(", variable = StartTime: " + ticksToLocalTimeText(wallNow - (now - startTime)));
+        log(", variable = DateTime.Now: " + ticksToLocalTimeText(wallNow));
         log(", variable = duration: " + std::to_string(duration) + "ms");
         // Every send, the last resend included, gets its full response time-out.
         if (duration < 0 || duration < static_cast<int64_t>(packet->mTimeout)) continue;
