@@ -1,4 +1,5 @@
 #include "engine/common_control.h"
+#include "engine/common_control_api.h"
 
 #include <algorithm>
 #include <chrono>
@@ -171,6 +172,7 @@ void DazaruCommonControl::setCurrentTask(std::shared_ptr<DazaruBaseTask> task) {
 
 bool DazaruCommonControl::execApi(ApiInfo info) {
     log(", step = execApi");
+    if (runCommonApiHandler(*this, info)) return true;
     log(", warning = unknown Api", 0);
     return false;
 }
