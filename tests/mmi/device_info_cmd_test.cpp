@@ -152,7 +152,9 @@ TEST_F(DeviceInfoCmdTest, NvAnswerChecks) {
         const auto cmd = c.make();
         EXPECT_EQ(cmd->respParser(direct(0x00, c.answer)), c.accepted);
         ASSERT_EQ(cmd->mResults.size(), c.hasRecord ? 1u : 0u);
-        if (c.hasRecord) EXPECT_EQ(cmd->mResults[0]->mData, c.record);
+        if (c.hasRecord) {
+            EXPECT_EQ(cmd->mResults[0]->mData, c.record);
+        }
     }
     log.clear();
     GetClassicUserDeviceNameCmd cmd(qtest::kHandle);

@@ -231,7 +231,9 @@ TEST_F(DeviceInfoTaskTest, MissingAndShortAnswersLeaveFieldsEmpty) {
         EXPECT_EQ(list[0].fw_info_1, c.info1);
         EXPECT_EQ(list[0].fw_info_2, c.info2);
         EXPECT_EQ(list[0].fw_info_3, c.info2);
-        if (c.side.address.empty()) EXPECT_EQ(list[0].bd_address, "");
+        if (c.side.address.empty()) {
+            EXPECT_EQ(list[0].bd_address, "");
+        }
     }
 
     // The partner flag set after the list was built: the partner's answers are absent and its
