@@ -118,6 +118,8 @@ TEST_F(TimerThreadTest, ZeroIntervalRunsAgainAsSoonAsTheTaskReturns) {
     timer.startTimer(std::chrono::milliseconds(0));
     runs->waitStarted(200);  // would take 200 intervals if it waited at all
     timer.stopTimer();
+    // A run the loop had already begun when the stop came may still be on its way in.
+    settle();
     runs->waitIdle();
     const int after = runs->started();
     settle();
