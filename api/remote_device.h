@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "api/base_device.h"
+#include "lea/lea_status_result.h"
+
+// A device reached through a local device acting as a dongle. It runs on the local device's
+// host, API scheduler and schedule listener, with controls of its own.
+class DazaruRemoteDevice : public DazaruBaseDevice {
+public:
+    DazaruRemoteDevice(uint16_t handle, std::shared_ptr<ApiScheduleListener> listener,
+                       std::shared_ptr<DazaruApiScheduler> scheduler, std::shared_ptr<AbstractHost> host);
+    ~DazaruRemoteDevice() override;
+
+    // The connection belongs to the local device.
+    int open() override;
+    void close() override;
+
+    // Takes the new handle and renames the controls that exist; makes none.
+    void updateHandle(uint16_t handle);
+
+    // The last status reported for the device; read and written under the local device's
+    // list mutex only.
+    LEAStatusResult mRemoteStatus;
+};
