@@ -191,6 +191,16 @@ bool DazaruBaseDevice::isUsbHidLink() const {
     return true;
 }
 
+std::shared_ptr<DazaruBaseDevice> DazaruBaseDevice::findRemoteDevice(uint16_t) const { return nullptr; }
+
+bool DazaruBaseDevice::hasRemoteDevices() const { return false; }
+
+std::vector<uint8_t> DazaruBaseDevice::remoteDeviceAddress(uint16_t) const { return {}; }
+
+void DazaruBaseDevice::reportConnectedRemoteDevice(uint8_t) {}
+
+void DazaruBaseDevice::setStoredChannel(uint8_t) {}
+
 std::string DazaruBaseDevice::deviceTypeName(int deviceType) {
     switch (deviceType) {
     case 0: return "HEADSET";

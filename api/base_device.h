@@ -164,6 +164,19 @@ public:
     // firmware-update entry points answer it, the base has none.
     virtual bool isDoingCommit() { return false; }
 
+    // The remote devices reached through this device as a dongle. A plain device has none; the
+    // local device answers from its remote-device list.
+    // The remote device whose handle is handle, or empty.
+    virtual std::shared_ptr<DazaruBaseDevice> findRemoteDevice(uint16_t handle) const;
+    virtual bool hasRemoteDevices() const;
+    // The stored address of the remote device with that handle; empty when there is none.
+    virtual std::vector<uint8_t> remoteDeviceAddress(uint16_t handle) const;
+    // Adds or updates the remote device of this one-byte id as connected, from a default status
+    // record with that id and state 1.
+    virtual void reportConnectedRemoteDevice(uint8_t remoteId);
+    // The agent channel kept in a remote device's stored status; nothing on other devices.
+    virtual void setStoredChannel(uint8_t channel);
+
     std::string tag() const;
     std::shared_ptr<AbstractHost> host() const;
     std::shared_ptr<DazaruApiScheduler> apiScheduler() const;

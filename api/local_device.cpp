@@ -112,6 +112,26 @@ std::vector<std::shared_ptr<DazaruRemoteDevice>> DazaruLocalDevice::getRemoteDev
     return remote_device_list_;
 }
 
+std::shared_ptr<DazaruBaseDevice> DazaruLocalDevice::findRemoteDevice(uint16_t handle) const {
+    return const_cast<DazaruLocalDevice*>(this)->getRemoteDevice(handle);
+}
+
+bool DazaruLocalDevice::hasRemoteDevices() const {
+    std::lock_guard<std::recursive_mutex> lock(mListMutex);
+    return !remote_device_list_.empty();
+}
+
+std::vector<uint8_t> DazaruLocalDevice::remoteDeviceAddress(uint16_t handle) const {
+    return const_cast<DazaruLocalDevice*>(this)->QueryRemoteDeviceAddress(handle);
+}
+
+void DazaruLocalDevice::reportConnectedRemoteDevice(uint8_t remoteId) {
+    LEAStatusResult status;
+    status.remote_handle_id = remoteId;
+    status.state = 1;
+    UpdateRemoteDeviceStatus(status);
+}
+
 bool DazaruLocalDevice::copyRemoteDeviceStatus(uint16_t handle, LEAStatusResult& out) {
     std::lock_guard<std::recursive_mutex> lock(mListMutex);
     std::shared_ptr<DazaruRemoteDevice> device = getRemoteDevice(handle);
@@ -180,6 +200,7 @@ void DazaruLocalDevice::UpdateRemoteDeviceStatus(LEAStatusResult& report) {
             logStep("find a new remote device, address=" + addressText(report.address));
             logStep("target device=" + std::to_string(mTarget.load()));
             auto device = std::make_shared<DazaruRemoteDevice>(handle, apiScheduleListener(), apiScheduler(), host());
+            device->mStatusMutex = mListMutexPtr;
             device->mRemoteStatus = report;
             device->mRemoteStatus.remote_handle_id = handle;
             device->mApiResultCallback = mApiResultCallback.load();

@@ -30,6 +30,11 @@ public:
     void CheckBoundedDeviceStatus(std::vector<LEAStatusResult> bonded);
     void syncRemoteDeviceList(std::vector<LEAStatusResult> connected);
 
+    std::shared_ptr<DazaruBaseDevice> findRemoteDevice(uint16_t handle) const override;
+    bool hasRemoteDevices() const override;
+    std::vector<uint8_t> remoteDeviceAddress(uint16_t handle) const override;
+    void reportConnectedRemoteDevice(uint8_t remoteId) override;
+
     // Copies of stored statuses, taken under the list mutex.
     bool copyRemoteDeviceStatus(uint16_t handle, LEAStatusResult& out);
     std::vector<LEAStatusResult> copyRemoteDeviceStatusList();
@@ -43,5 +48,7 @@ private:
     void removeUnlisted(RemoteList& removed);
 
     RemoteList remote_device_list_;
-    std::recursive_mutex mListMutex;
+    // Shared with the remote devices, whose stored statuses it guards as well.
+    std::shared_ptr<std::recursive_mutex> mListMutexPtr = std::make_shared<std::recursive_mutex>();
+    std::recursive_mutex& mListMutex = *mListMutexPtr;
 };

@@ -17,6 +17,12 @@ DazaruRemoteDevice::~DazaruRemoteDevice() {
     mApiResultCallback = nullptr;
 }
 
+void DazaruRemoteDevice::setStoredChannel(uint8_t channel) {
+    std::shared_ptr<std::recursive_mutex> mutex = mStatusMutex;
+    std::lock_guard<std::recursive_mutex> lock(*mutex);
+    mRemoteStatus.channel = channel;
+}
+
 int DazaruRemoteDevice::open() { return 1; }
 
 void DazaruRemoteDevice::close() {}

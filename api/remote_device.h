@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "api/base_device.h"
 #include "lea/lea_status_result.h"
@@ -20,7 +21,11 @@ public:
     // Takes the new handle and renames the controls that exist; makes none.
     void updateHandle(uint16_t handle);
 
+    // Keeps the agent channel in the stored status.
+    void setStoredChannel(uint8_t channel) override;
+
     // The last status reported for the device; read and written under the local device's
-    // list mutex only.
+    // list mutex only, which the local device hands over with the device.
     LEAStatusResult mRemoteStatus;
+    std::shared_ptr<std::recursive_mutex> mStatusMutex = std::make_shared<std::recursive_mutex>();
 };

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (completed && transport.getRxPacketQueueSize() == 0) __builtin_trap();
         while (transport.getRxPacketQueueSize() > 0) {
             const std::vector<uint8_t> packet = transport.frontRxPacket();
-            // A packet is the channel byte and a frame of at least 4 bytes, at most 2000.
-            if (packet.size() < 5 || packet.size() > 2001) __builtin_trap();
+            // A packet is the channel byte and a frame of 3 (empty HCI event) to 2000 bytes.
+            if (packet.size() < 4 || packet.size() > 2001) __builtin_trap();
             transport.popRxPacket();
         }
     }

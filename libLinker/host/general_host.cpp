@@ -4,14 +4,21 @@
 #include <iostream>
 
 #include "libLinker/common/log_sink_registry.h"
-#define DZ_TEMP_NO_HID
 #include "libLinker/physical/abstract_physical.h"
 #include "libLinker/physical/hid_controller.h"
+#include "libLinker/physical/uart_phy.h"
 #include "libLinker/transport/abstract_transport.h"
+#include "libLinker/transport/h4_transport.h"
 #include "libLinker/transport/hid_transport.h"
 #include "platform/time.h"
 
 namespace {
+// Which host's receive or transmit loop runs on this thread, and that loop's state, so a
+// stop from inside one of its own callbacks can be told apart.
+thread_local const GeneralHost* tRxThreadOf = nullptr;
+thread_local const GeneralHost* tTxThreadOf = nullptr;
+thread_local std::atomic<bool>* tRunningFlag = nullptr;
+
 constexpr int kReadsPerCycle = 4;
 constexpr int64_t kCycleMs = 4;
 constexpr int64_t kLongCyclePauseMs = 2;
@@ -26,6 +33,8 @@ GeneralHost::GeneralHost(uint16_t handle, std::shared_ptr<LinkParam> linkParam)
 }
 
 GeneralHost::~GeneralHost() {
+    // No lock expiry may reach send() once this part of the host is gone.
+    mTxScheduler->clear();
     stopRxThread();
     StopTxThread();
 }
@@ -36,17 +45,13 @@ bool GeneralHost::createLink(int linkType, std::unique_ptr<AbstractPhysical>& ph
                              std::unique_ptr<AbstractTransport>& transport) {
     switch (linkType) {
         case LinkParam::kLinkTypeUsbHid:
-#ifndef DZ_TEMP_NO_HID
             physical = std::make_unique<HidController>(mHandle);
             transport = std::make_unique<HidTransport>(mHandle);
             return true;
-#else
-            return false;
-#endif
         case LinkParam::kLinkTypeUart:
-            // The COM-port link (UartPhy with H4Transport) plugs in here.
-            logTagged(mHandle, 0, mTag, "warning", "UART link is not available");
-            return false;
+            physical = std::make_unique<UartPhy>(mHandle);
+            transport = std::make_unique<H4Transport>(mHandle);
+            return true;
         default:
             return false;
     }
@@ -116,16 +121,23 @@ void GeneralHost::StartTxThread() {
 void GeneralHost::stopRxThread() {
     logStep("stopRxThread");
     try {
+        if (tRxThreadOf == this) {
+            // Stopped from a callback on the receive thread itself: it cannot join itself; it
+            // leaves on its own once the callback returns. A stopper already joining it holds
+            // the mutex, and finishes that join.
+            *tRunningFlag = false;
+            std::unique_lock<std::mutex> lock(mRxThreadMutex, std::try_to_lock);
+            if (lock.owns_lock() && mRxThread) {
+                mRxThread->detach();
+                mRxThread.reset();
+                logStep("g_is_rx_running is false");
+            }
+            return;
+        }
         std::lock_guard<std::mutex> lock(mRxThreadMutex);
         if (!mRxThread) return;
         g_is_rx_running->running = false;
-        if (mRxThread->get_id() == std::this_thread::get_id()) {
-            // Stopped from a callback on the receive thread itself: it cannot join itself;
-            // it leaves on its own once the callback returns.
-            mRxThread->detach();
-        } else {
-            mRxThread->join();
-        }
+        mRxThread->join();
         mRxThread.reset();
         logStep("g_is_rx_running is false");
     } catch (const std::exception& e) {
@@ -135,21 +147,26 @@ void GeneralHost::stopRxThread() {
 
 void GeneralHost::StopTxThread() {
     try {
+        if (tTxThreadOf == this) {
+            // From a state report at the transmit thread's very end (tx_mutex_ released).
+            *tRunningFlag = false;
+            std::unique_lock<std::mutex> lock(mTxThreadMutex, std::try_to_lock);
+            if (lock.owns_lock() && mTxThread) {
+                logStep("StopTxThread");
+                mTxThread->detach();
+                mTxThread.reset();
+            }
+            return;
+        }
         std::lock_guard<std::mutex> lock(mTxThreadMutex);
         if (!mTxThread) return;
         logStep("StopTxThread");
-        if (mTxThread->get_id() == std::this_thread::get_id()) {
-            // Only from a state report at the thread's very end, after it released tx_mutex_.
+        {
+            std::lock_guard<std::mutex> txLock(tx_mutex_);
             g_is_tx_running->running = false;
-            mTxThread->detach();
-        } else {
-            {
-                std::lock_guard<std::mutex> txLock(tx_mutex_);
-                g_is_tx_running->running = false;
-                mTxCondition.notify_all();
-            }
-            mTxThread->join();
+            mTxCondition.notify_all();
         }
+        mTxThread->join();
         mTxThread.reset();
     } catch (const std::exception& e) {
         logTagged(mHandle, 0, mTag, "exception", e.what());
@@ -296,6 +313,8 @@ void GeneralHost::clearTxItems() {
 }
 
 void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
+    tRxThreadOf = this;
+    tRunningFlag = &state->running;
     try {
         while (state->running) {
             const int64_t t0 = platform::monotonicTicks();
@@ -327,7 +346,7 @@ void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
                     if (!state->running) return;
                     break;
                 } else if (r == -3) {
-                    mStateListenerMgr->onHostError(mPhysical->getLastOsError());
+                    mStateListenerMgr->onHostError(static_cast<int>(mPhysical->getLastOsError()));
                     if (!state->running) return;
                 } else {
                     break;
@@ -347,6 +366,8 @@ void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
 }
 
 void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
+    tTxThreadOf = this;
+    tRunningFlag = &state->running;
     try {
         std::unique_lock<std::mutex> txLock(tx_mutex_);
         int lastWrite = 0;
@@ -357,11 +378,14 @@ void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
                 std::lock_guard<std::mutex> dataLock(mTxDataMutex);
                 return !mTxDataQueue.empty();
             });
-            if (!isOpened()) {
+            // Not the virtual isOpened(): the destructor may already be under way while this
+            // thread waits to be stopped.
+            if (!mPhysical || !mPhysical->isOpened()) {
+                if (!state->running) break;
                 logTagged(mHandle, 0, mTag, "warning", "bus is not opened");
                 // Items stay queued, so the wait above would not pause; this pause lets go of
-                // tx_mutex_ so that senders, a reopen and a stop are not held up for it.
-                mTxCondition.wait_for(txLock, platform::realDuration(500));
+                // tx_mutex_ so that senders and a reopen are not held up, and a stop ends it.
+                mTxCondition.wait_for(txLock, platform::realDuration(500), [&] { return !state->running; });
                 continue;
             }
             TxItem item;
@@ -398,7 +422,7 @@ void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
             mStateListenerMgr->onHostDisconnected();
         } else if (lastWrite == -3) {
             txLock.unlock();
-            mStateListenerMgr->onHostError(mPhysical->getLastOsError());
+            mStateListenerMgr->onHostError(static_cast<int>(mPhysical->getLastOsError()));
         }
         return;  // nothing of the host may be touched after a report
     } catch (const std::exception& e) {

@@ -86,13 +86,12 @@ int HidController::open(std::shared_ptr<LinkParam> param) {
         hid_close(device);
         return -1;
     }
-    mDevice = device;
     mInputReportLength = lengths.input;
     mOutputReportLength = lengths.output;
 
     std::wstring deviceSerial;
     std::string serial;
-    if (platform::hidGetSerialNumber(mDevice, deviceSerial, 255)) {
+    if (platform::hidGetSerialNumber(device, deviceSerial, 255)) {
         try {
             serial = wstringToUtf8(deviceSerial);
         } catch (const std::exception&) {
@@ -104,6 +103,7 @@ int HidController::open(std::shared_ptr<LinkParam> param) {
     step(formatString("[UsbHidPhy] get [%04X:%04X] serial[%s]", mVid, mPid, mSerial.c_str()));
 
     mDeviceId = formatString("%04x:%04x", mVid, mPid);
+    mDevice = device;  // published last: the link counts as open only when fully set up
     step(formatString("[UsbHidPhy] open: %s", mDeviceId.c_str()));
     return 0;
 }
@@ -130,7 +130,12 @@ int HidController::read(std::vector<uint8_t>& out) {
     int delivered = 0;
     {
         std::lock_guard<std::mutex> lock(mWriteMutex);
-        delivered = platform::hidGetInputReport(mDevice, mReportBuffer, mInputReportLength);
+        hid_device* device = mDevice.load();
+        if (!device) {  // closed by a writer since the check above
+            error("[UsbHidPhy] no device to read");
+            return -1;
+        }
+        delivered = platform::hidGetInputReport(device, mReportBuffer, mInputReportLength);
         if (delivered < 0) {
             const uint32_t code = platform::hidLastError();
             error(formatString("[UsbHidPhy] Unable to read, err %d.", static_cast<int>(code)));
@@ -163,7 +168,8 @@ int HidController::read(std::vector<uint8_t>& out) {
 }
 
 int HidController::write(const std::vector<uint8_t>& data) {
-    if (!isOpened()) {
+    hid_device* device = mDevice.load();
+    if (!device) {
         error("[UsbHidPhy] no object");
         return -1;
     }
@@ -171,7 +177,7 @@ int HidController::write(const std::vector<uint8_t>& data) {
                       dump(data.data(), data.size()).c_str()));
     std::vector<uint8_t> report(data);
     if (report.size() < mOutputReportLength) report.resize(mOutputReportLength, 0);
-    if (!platform::hidSetOutputReport(mDevice, report.data(), report.size())) {
+    if (!platform::hidSetOutputReport(device, report.data(), report.size())) {
         const uint32_t code = platform::hidLastError();
         error(formatString("[%s] Unable to write, err %d.", mDeviceId.c_str(), static_cast<int>(code)));
         return failed(code);
@@ -191,9 +197,8 @@ int HidController::write(const std::vector<uint8_t>& data) {
 }
 
 int HidController::close() {
-    if (mDevice) {
-        hid_close(mDevice);
-        mDevice = nullptr;
+    if (hid_device* device = mDevice.exchange(nullptr)) {
+        hid_close(device);
         step("[UsbHidPhy] Close Success.");
     }
     return 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,7 +23,7 @@ public:
     int open(std::shared_ptr<LinkParam> param) override;
     int reserved() override { return 0; }
     int close() override;
-    bool isOpened() override { return mDevice != nullptr; }
+    bool isOpened() override { return mDevice.load() != nullptr; }
     int read(std::vector<uint8_t>& out) override;
     int write(const std::vector<uint8_t>& data) override;
     void reopen() override;
@@ -34,7 +35,8 @@ private:
     int failed(uint32_t code);
     std::string dump(const uint8_t* data, size_t size) const;
 
-    hid_device* mDevice = nullptr;
+    // A write that finds the device gone closes it while the receive thread may be about to read.
+    std::atomic<hid_device*> mDevice{nullptr};
     size_t mInputReportLength = 0;
     size_t mOutputReportLength = 0;
     uint16_t mVid = 0;

@@ -186,49 +186,53 @@ TEST_F(DeviceTest, AddApiRefusesAnEmptyRecordAndTheNoneId) {
     EXPECT_TRUE(apiEvents(rec).empty());
 }
 
-// Every record that no control serves, or whose control serves no id yet, ends with the
-// failure record and lets the next one run.
+// Every record that no control serves ends with the failure record and lets the next one run.
 TEST_F(DeviceTest, UnservedRecordsEndWithAFailureAndTheNextRecordRuns) {
-    struct Case {
-        int apiId;
-        const char* key;
-        bool makesControl;
-        Kind kind;
-    };
-    const std::vector<Case> cases = {
-        {18, "MmiControlKey", false, Kind::Common},  {34, "MmiControlKey", false, Kind::Common},
-        {35, "MmiControlKey", false, Kind::Common},  {41, "MmiControlKey", false, Kind::Common},
-        {47, "CommonControlKey", false, Kind::Common}, {136, "YO8922UepqmekIkj", false, Kind::Common},
-        {139, "YO8922UepqmekIkj", false, Kind::Common}, {151, "YO8922UepqmekIkj", false, Kind::Common},
-        {1000, "", false, Kind::Common},             {-1, "CommonControlKey", false, Kind::Common},
-        {1, "CommonControlKey", true, Kind::Common}, {9, "MmiControlKey", true, Kind::Mmi},
-        {4, "PeqControlKey", true, Kind::Peq},       {53, "DspControlKey", true, Kind::Dsp},
-        {59, "LEAControlKey", true, Kind::LEA},      {105, "LogDumpControlKey", true, Kind::LogDump},
-        {110, "YO8922UepqmekIkj", true, Kind::RU9275},
+    const std::vector<std::pair<int, const char*>> cases = {
+        {18, "MmiControlKey"},    {34, "MmiControlKey"},    {35, "MmiControlKey"},       {41, "MmiControlKey"},
+        {47, "CommonControlKey"}, {136, "YO8922UepqmekIkj"}, {139, "YO8922UepqmekIkj"}, {151, "YO8922UepqmekIkj"},
+        {1000, ""},               {-1, "CommonControlKey"},
     };
     LogCapture log(0);
     size_t expected = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.apiId);
+        SCOPED_TRACE(c.first);
         log.clear();
-        device->addApi(makeRecord(c.apiId, 0x0000, c.key, {1, 2, 3}));
+        device->addApi(makeRecord(c.first, 0x0000, c.second, {1, 2, 3}));
         ++expected;
         const std::vector<Event> ev = apiEvents(rec);
         ASSERT_EQ(ev.size(), expected);
         EXPECT_EQ(ev.back().type, -1);
         EXPECT_EQ(ev.back().status, 4);
-        EXPECT_EQ(ev.back().message, refusal(apiName(c.apiId)));
+        EXPECT_EQ(ev.back().message, refusal(apiName(c.first)));
         bool warned = false;
         for (const auto& line : log.lines())
-            if (line.second == "tag = DazaruLocalDevice(0x0000), warning = API (" + apiName(c.apiId) + ") : ret == false")
+            if (line.second == "tag = DazaruLocalDevice(0x0000), warning = API (" + apiName(c.first) + ") : ret == false")
                 warned = line.first == 0;
         EXPECT_TRUE(warned);
         EXPECT_TRUE(log.contains(", step = execApi-end"));
-        if (c.makesControl) {
-            EXPECT_NE(device->existingControl(c.kind), nullptr);
-        } else {
-            for (const auto& g : getterCases()) EXPECT_EQ(device->existingControl(g.kind), nullptr) << g.className;
-        }
+        for (const auto& g : getterCases()) EXPECT_EQ(device->existingControl(g.kind), nullptr) << g.className;
+    }
+}
+
+// A record goes to the control of its id's range, made on first use.
+TEST_F(DeviceTest, RecordsReachTheControlOfTheirIdRange) {
+    const std::vector<std::pair<int, Kind>> routes = {
+        {0, Kind::Common},    {3, Kind::Common},   {49, Kind::Common},   {79, Kind::Common},  {98, Kind::Common},
+        {4, Kind::Peq},       {6, Kind::Peq},      {7, Kind::Mmi},       {17, Kind::Mmi},     {19, Kind::Mmi},
+        {33, Kind::Mmi},      {36, Kind::Mmi},     {40, Kind::Mmi},      {48, Kind::Mmi},     {50, Kind::Mmi},
+        {52, Kind::Mmi},      {53, Kind::Dsp},     {58, Kind::Dsp},      {59, Kind::LEA},     {78, Kind::LEA},
+        {99, Kind::LEA},      {104, Kind::LEA},    {105, Kind::LogDump}, {106, Kind::LogDump}, {108, Kind::RU9275},
+        {135, Kind::RU9275}, {140, Kind::RU9275}, {150, Kind::RU9275},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.first);
+        device->addApi(makeRecord(r.first, 0x0000, "any"));
+        for (const auto& g : getterCases())
+            EXPECT_EQ(device->existingControl(g.kind) != nullptr, g.kind == r.second) << g.className;
+        // A record that its handler took stays current: drop it before the next case.
+        device->clearApi("any");
+        device->destroyControl();
     }
 }
 
@@ -240,22 +244,22 @@ TEST_F(DeviceTest, RecordsQueuedWhileOneRunsFollowItInOrder) {
         threads.push_back(std::this_thread::get_id());
         if (seen++ == 0) {
             // The first record is still current: these wait behind it.
-            device->getBatteryInfo();
-            device->getAllEQSettings();
+            device->addApi(makeRecord(34, 0x0000, "MmiControlKey"));
+            device->addApi(makeRecord(41, 0x0000, "MmiControlKey"));
             device->addApi(makeRecord(151, 0x0000, "CommonControlKey"));
         }
     };
-    device->getDeviceType();
+    device->addApi(makeRecord(18, 0x0000, "MmiControlKey"));
     rec.hook_ = nullptr;
     const std::vector<Event> ev = apiEvents(rec);
     ASSERT_EQ(ev.size(), 4u);
-    EXPECT_EQ(ev[0].message, refusal("GET_DEVICE_TYPE"));
-    EXPECT_EQ(ev[1].message, refusal("GET_BATTERY_INFO"));
-    EXPECT_EQ(ev[2].message, refusal("GET_ALL_EQ_SETTINGS"));
+    EXPECT_EQ(ev[0].message, refusal("GET_FIND_MY_BUDS"));
+    EXPECT_EQ(ev[1].message, refusal("GET_SOUND_MAX_VOLUME"));
+    EXPECT_EQ(ev[2].message, refusal("GET_ADAPTIVE_ANC_STATUS"));
     EXPECT_EQ(ev[3].message, refusal("NONE"));
     for (const auto& t : threads) EXPECT_EQ(t, std::this_thread::get_id());
     // Nothing is left current.
-    device->getMmiState();
+    device->addApi(makeRecord(42, 0x0000, "MmiControlKey"));
     EXPECT_EQ(apiEvents(rec).size(), 5u);
 }
 
@@ -270,7 +274,7 @@ TEST_F(DeviceTest, BlocksOfDroppedClearedAndStoppedRecordsAreFreed) {
         device->setPowerSaving(1, 2, 3);
         device->clearApi("MmiControlKey");
     };
-    device->setDongleBisName("first");
+    device->addApi(makeRecord(18, 0x0000, "MmiControlKey", std::vector<uint8_t>(1024, 1)));
     rec.hook_ = nullptr;
     EXPECT_EQ(apiEvents(rec).size(), 1u);
 
@@ -387,7 +391,7 @@ TEST_F(DeviceTest, ResultsAgainstQueuingOnAnIdleSchedulerDoNotDeadlock) {
         }
     });
     std::thread requests([&] {
-        for (int i = 0; i < kRounds; ++i) device->getDeviceType();
+        for (int i = 0; i < kRounds; ++i) device->addApi(makeRecord(18, 0x0000, "MmiControlKey"));
     });
     results.join();
     requests.join();
@@ -396,7 +400,7 @@ TEST_F(DeviceTest, ResultsAgainstQueuingOnAnIdleSchedulerDoNotDeadlock) {
     EXPECT_EQ(Recorder::count(ev, Event::Api, -1, 4), static_cast<size_t>(kRounds));
     EXPECT_EQ(Recorder::count(ev, Event::Api, 4242, 0), static_cast<size_t>(kRounds));
     // The scheduler is idle again.
-    device->getDeviceType();
+    device->addApi(makeRecord(18, 0x0000, "MmiControlKey"));
     EXPECT_EQ(Recorder::count(apiEvents(rec), Event::Api, -1, 4), static_cast<size_t>(kRounds) + 1);
 }
 

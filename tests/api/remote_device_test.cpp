@@ -194,14 +194,14 @@ TEST(RemoteDeviceList, StatusesAreReadAndWrittenUnderTheListMutex) {
         done = true;
     });
     size_t reads = 0;
-    while (!done) {
+    do {
         for (const auto& s : local->copyRemoteDeviceStatusList()) EXPECT_EQ(s.address, kAddrA);
         local->isRemoteDeviceActive(0x0103);
         local->QueryRemoteDeviceGroupId(kAddrA);
         LEAStatusResult out;
         local->copyRemoteDeviceStatus(0x0103, out);
         ++reads;
-    }
+    } while (!done);
     writer.join();
     EXPECT_GT(reads, 0u);
     EXPECT_EQ(listSize(*local), 1u);
@@ -324,20 +324,24 @@ TEST_F(RemoteDeviceTest, RemoteRecordsWaitBehindLocalOnesAndRunOnTheRemoteContro
     rec.hook_ = [&](const Event& e) {
         if (e.kind != Event::Api || !first) return;
         first = false;
-        remote->getBatteryInfo();
-        device->getAllEQSettings();
+        remote->addApi(makeRecord(34, 0x0003, "MmiControlKey"));
+        device->addApi(makeRecord(41, 0x0000, "MmiControlKey"));
     };
-    device->getDeviceType();
+    device->addApi(makeRecord(18, 0x0000, "MmiControlKey"));
     rec.hook_ = nullptr;
     const std::vector<Event> ev = apiEvents(rec);
     ASSERT_EQ(ev.size(), 3u);
-    EXPECT_EQ(ev[0].message, refusal("GET_DEVICE_TYPE"));
-    EXPECT_EQ(ev[1].message, refusal("GET_BATTERY_INFO"));
-    EXPECT_EQ(ev[2].message, refusal("GET_ALL_EQ_SETTINGS"));
-    EXPECT_NE(remote->existingControl(Kind::Mmi), nullptr);
+    EXPECT_EQ(ev[0].message, refusal("GET_FIND_MY_BUDS"));
+    EXPECT_EQ(ev[1].message, refusal("GET_SOUND_MAX_VOLUME"));
+    EXPECT_EQ(ev[2].message, refusal("GET_ADAPTIVE_ANC_STATUS"));
+
+    // A routed record of the remote device runs on its own control, made with its handle.
+    remote->addApi(makeRecord(9, 0x0003, "MmiControlKey"));
+    ASSERT_NE(remote->existingControl(Kind::Mmi), nullptr);
     EXPECT_EQ(remote->existingControl(Kind::Mmi)->mHandle, 0x0003);
     EXPECT_EQ(device->existingControl(Kind::Mmi), nullptr);
     EXPECT_EQ(remote->existingControl(Kind::Peq), nullptr);
+    device->clearApi("MmiControlKey");
 }
 
 TEST_F(RemoteDeviceTest, ARecordOfARemoteDeviceThatLeftTheListEndsThroughTheLocalCallback) {
@@ -351,16 +355,16 @@ TEST_F(RemoteDeviceTest, ARecordOfARemoteDeviceThatLeftTheListEndsThroughTheLoca
         first = false;
         remote->getBatteryInfo();
         device->syncRemoteDeviceList({});
-        device->getDeviceInfo();
+        device->addApi(makeRecord(41, 0x0000, "MmiControlKey"));
     };
-    device->getDeviceType();
+    device->addApi(makeRecord(18, 0x0000, "MmiControlKey"));
     rec.hook_ = nullptr;
     const std::vector<Event> ev = apiEvents(rec);
     ASSERT_EQ(ev.size(), 3u);
     EXPECT_EQ(ev[1].type, -1);
     EXPECT_EQ(ev[1].status, 4);
     EXPECT_EQ(ev[1].message, refusal("GET_BATTERY_INFO"));
-    EXPECT_EQ(ev[2].message, refusal("GET_DEVICE_INFO"));
+    EXPECT_EQ(ev[2].message, refusal("GET_ADAPTIVE_ANC_STATUS"));
     EXPECT_EQ(gRemoteCallbacks.load(), 0);
     EXPECT_EQ(remote->existingControl(Kind::Mmi), nullptr);
 }

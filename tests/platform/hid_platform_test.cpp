@@ -98,6 +98,17 @@ TEST(HidPlatformTest, ReportLengthsOfAPathFallBackTo64) {
     sim::unplugAll();
 }
 
+TEST(HidPlatformTest, OperatingSystemReaderFallsBackTo64) {
+    platform::setHidDescriptorReader(nullptr);
+    for (const char* path : {"/dev/null", "/dev/hidraw-none", "", "hidraw250"}) {
+        const platform::HidReportLengths l = platform::hidReportLengths(path);
+        EXPECT_EQ(l.input, 64u) << path;
+        EXPECT_EQ(l.output, 64u) << path;
+    }
+    EXPECT_EQ(platform::hidReportLengths(nullptr).input, 64u);
+    sim::installDescriptorReader();
+}
+
 TEST(HidPlatformTest, OsErrorsMapToDeviceNotConnected) {
     sim::unplugAll();
     auto d = sim::SimDevice::create(1, 2);

@@ -3,6 +3,7 @@
 #include <hidapi.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -55,6 +56,13 @@ const bool kReaderInstalled = [] {
     return true;
 }();
 
+// hidapi dereferences the handle unchecked; a null one is a fault of the caller, so stop loudly.
+void requireDevice(hid_device* dev, const char* function) {
+    if (dev) return;
+    std::fprintf(stderr, "hidapi stand-in: %s called with a null device\n", function);
+    std::abort();
+}
+
 int copyString(const std::wstring& s, wchar_t* out, size_t maxlen) {
     if (!out || maxlen == 0) return -1;
     const size_t n = std::min(s.size(), maxlen - 1);
@@ -66,7 +74,11 @@ int copyString(const std::wstring& s, wchar_t* out, size_t maxlen) {
 }  // namespace
 
 namespace sim {
-const char* standInName() { return kReaderInstalled ? "dazaru-sim-hidapi" : "dazaru-sim-hidapi"; }
+void installDescriptorReader() { platform::setHidDescriptorReader(&simDescriptorReader); }
+const char* standInName() {
+    (void)kReaderInstalled;
+    return "dazaru-sim-hidapi";
+}
 }  // namespace sim
 
 extern "C" {
@@ -134,12 +146,14 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id, unsig
 }
 
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data, size_t length) {
-    if (!dev || !data) return -1;
+    requireDevice(dev, "hid_write");
+    if (!data) return -1;
     return dev->device->writeReport(dev->index, dev->generation, data, length);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_get_input_report(hid_device* dev, unsigned char* data, size_t length) {
-    if (!dev || !data) return -1;
+    requireDevice(dev, "hid_get_input_report");
+    if (!data) return -1;
     return dev->device->getInputReport(dev->index, dev->generation, data, length);
 }
 
@@ -170,7 +184,7 @@ int HID_API_EXPORT_CALL hid_get_product_string(hid_device* dev, wchar_t* string,
     return copyString(L"SimDevice", string, maxlen);
 }
 int HID_API_EXPORT_CALL hid_get_serial_number_string(hid_device* dev, wchar_t* string, size_t maxlen) {
-    if (!dev) return -1;
+    requireDevice(dev, "hid_get_serial_number_string");
     const sim::SimInterface i = dev->device->interface(dev->index);
     if (!i.hasSerial) return -1;
     return copyString(i.serial, string, maxlen);

@@ -178,6 +178,9 @@ void plug(std::shared_ptr<SimDevice> device);
 void unplugAll();
 std::vector<std::shared_ptr<SimDevice>> devices();
 
+// Makes the platform layer describe simulated interfaces again (installed at start-up).
+void installDescriptorReader();
+
 // Marker of the stand-in; the system hidapi has no such symbol.
 const char* standInName();
 

@@ -25,6 +25,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return events_;
     }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.clear();
+    }
     size_t count(const std::string& e) {
         auto all = get();
         return static_cast<size_t>(std::count(all.begin(), all.end(), e));
@@ -36,11 +40,16 @@ public:
         });
     }
 
+    std::function<void(const std::string&)> onEvent;
+
 private:
     void add(const std::string& e) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back(e);
-        cv_.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            events_.push_back(e);
+            cv_.notify_all();
+        }
+        if (onEvent) onEvent(e);
     }
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -146,8 +155,8 @@ TEST_F(GeneralHostTest, OpenBusCreatesTheLinkAndReportsInitializedThenConnected)
 }
 
 TEST_F(GeneralHostTest, OpenBusFailures) {
-    // Unknown link type, and the COM-port link that is not available yet: nothing is told.
-    for (int type : {0, 2, 7}) {
+    // Unknown link types: no link is made and nothing is told.
+    for (int type : {0, 7}) {
         auto h = makeHost(type);
         EXPECT_FALSE(h->openBus()) << type;
         EXPECT_FALSE(h->isOpened());
@@ -155,6 +164,15 @@ TEST_F(GeneralHostTest, OpenBusFailures) {
         EXPECT_FALSE(h->start());
     }
     EXPECT_TRUE(states->get().empty());
+
+    // A COM-port link whose port maps to no device: made, then closed again.
+    {
+        auto uart = makeHost(LinkParam::kLinkTypeUart);
+        EXPECT_FALSE(uart->openBus());
+        EXPECT_FALSE(uart->isOpened());
+        EXPECT_EQ(states->get(), (std::vector<std::string>{"initialized", "disconnected"}));
+    }
+    states->clear();
 
     // The physical open fails: initialized, then (through closeBus) disconnected.
     host->nextOpenResult = -1;
@@ -196,6 +214,21 @@ TEST_F(GeneralHostTest, CloseBusWhileTheTransmitThreadWaitsReturns) {
     ASSERT_EQ(closing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(closing.get());
     EXPECT_EQ(states->count("disconnected"), 1u);
+}
+
+TEST_F(GeneralHostTest, OpeningAgainAfterTheDeviceWentAwayReplacesTheLinkUnderRunningThreads) {
+    ASSERT_TRUE(host->openBus());
+    host->physical->script({{-2, {}, 0}});
+    ASSERT_TRUE(host->start());
+    ASSERT_TRUE(states->waitCount("disconnected", 1));
+    // The threads still cycle on the closed link when the device opens it again.
+    ASSERT_TRUE(host->openBus());
+    EXPECT_EQ(host->linksMade, 2);
+    host->physical->script({{3, {1, 0xF1}, 0}});
+    ASSERT_TRUE(host->start());
+    ASSERT_TRUE(frames->waitFrames(1));
+    host->send(item(1, 4));
+    ASSERT_TRUE(host->physical->waitWritten(1));
 }
 
 // ---- receive thread ----
@@ -258,6 +291,7 @@ TEST(GeneralHostRxTest, EveryCompletedFrameReachesTheDataListenersInOrder) {
     ASSERT_TRUE(rig.frames->waitFrames(3));
     EXPECT_EQ(rig.frames->frames(), (std::vector<std::vector<uint8_t>>{
                                         {0x00, 0x05, 0xA1, 0}, {0x00, 0x05, 0xA1, 1}, {0x00, 0x05, 0xB2, 0}}));
+    rig.firstCycles(1);  // the cycle is over: every frame was taken off the queue
     EXPECT_EQ(rig.host->transport->getRxPacketQueueSize(), 0u);
 }
 
@@ -314,6 +348,17 @@ TEST_F(GeneralHostTest, BusNotOpenKeepsItemsQueued) {
     // Once the link is back, the kept items go out.
     host->physical->opened = true;
     ASSERT_TRUE(host->physical->waitWritten(2));
+}
+
+TEST_F(GeneralHostTest, CloseBusOnALinkThatClosedItselfReturns) {
+    // Woken by the stop, the transmit thread finds the bus closed: it must not pause first.
+    rig.clock.slowWaits = true;
+    ASSERT_TRUE(host->openBus());
+    ASSERT_TRUE(host->start());
+    host->physical->opened = false;  // the device went away
+    auto closing = std::async(std::launch::async, [&] { return host->closeBus(); });
+    ASSERT_EQ(closing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(closing.get());
 }
 
 TEST_F(GeneralHostTest, WriteErrorEndsTheTransmitThreadUntilReopen) {
@@ -475,6 +520,46 @@ TEST_F(GeneralHostTest, ClosingFromAFrameCallbackDoesNotJoinTheReceiveThreadItse
     EXPECT_TRUE(f.get());
     EXPECT_EQ(states->count("disconnected"), 1u);
     frames->onFrame = nullptr;
+}
+
+TEST_F(GeneralHostTest, ClosingFromTheTransmitThreadsErrorReport) {
+    ASSERT_TRUE(host->openBus());
+    ASSERT_TRUE(host->start());
+    std::promise<bool> closed;
+    states->onEvent = [&](const std::string& e) {
+        if (e == "error22") closed.set_value(host->closeBus());
+    };
+    host->physical->setFailWrites(-3);
+    host->send(item(1, 4));
+    auto f = closed.get_future();
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(f.get());
+    states->onEvent = nullptr;
+}
+
+TEST_F(GeneralHostTest, ClosingFromAFrameCallbackWhileAnotherThreadCloses) {
+    for (int round = 0; round < 20; ++round) {
+        auto h = makeHost(LinkParam::kLinkTypeUsbHid);
+        ASSERT_TRUE(h->openBus());
+        std::promise<void> inCallback, callbackClosed;
+        std::atomic<bool> first{true};
+        frames->onFrame = [&] {
+            if (!first.exchange(false)) return;
+            inCallback.set_value();
+            h->closeBus();
+            callbackClosed.set_value();
+        };
+        h->physical->script({{3, {1, 0xE1}, 0}});
+        ASSERT_TRUE(h->start());
+        inCallback.get_future().wait();
+        auto closing = std::async(std::launch::async, [&] { return h->closeBus(); });
+        ASSERT_EQ(closing.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+        closing.get();
+        auto cb = callbackClosed.get_future();
+        ASSERT_EQ(cb.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+        h.reset();
+        frames->onFrame = nullptr;
+    }
 }
 
 TEST_F(GeneralHostTest, HostDestroyedFromAFrameCallbackLetsTheReceiveThreadEnd) {

@@ -57,10 +57,11 @@ public:
     std::chrono::nanoseconds realDuration(int64_t ms) override {
         // The Tx scheduler's lock timer never expires in these tests; shorter waits run 100 times faster.
         if (ms <= 0) return std::chrono::nanoseconds(0);
-        if (ms >= 20000) return std::chrono::hours(1);
+        if (ms >= 20000 || slowWaits) return std::chrono::hours(1);
         return std::chrono::microseconds(ms * 10);
     }
     void advanceMs(int64_t ms) { ticks_ += ms * platform::kTicksPerMs; }
+    std::atomic<bool> slowWaits{false};  // every timed wait lasts an hour unless woken
     void setRxThread(std::thread::id id) {
         std::lock_guard<std::mutex> lock(mutex_);
         rx_ = id;

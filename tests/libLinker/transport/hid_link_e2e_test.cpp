@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
+#include "custom/vove_read_nv.h"
+#include "engine/result.h"
 #include "libLinker/physical/hid_controller.h"
 #include "libLinker/transport/hid_transport.h"
 #include "tests/sim/sim_device.h"
@@ -58,8 +62,14 @@ TEST_F(HidLinkEndToEndTest, NvReadRoundTrip) {
     for (int i = 0; i < 130; ++i) value.push_back(static_cast<uint8_t>(0xC0 ^ i));
     dev->setNv(0x1002, value);
 
-    // Local routing prefix 00, then 05 5A, length 6, command 0C 0A, key 02 10, read length E8 03.
-    const Bytes item = {0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x02, 0x10, 0xE8, 0x03};
+    // The library builds the command...
+    auto packet = std::make_shared<VoveReadNV>(0x0100);
+    packet->mNvKey = 0x1002;
+    Bytes item;
+    packet->genReadNvPacket(item);
+    // ... which must be what the layout says: local prefix 00, 05 5A, length 6, command 0C 0A,
+    // key 02 10, read length E8 03.
+    ASSERT_EQ(item, (Bytes{0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x02, 0x10, 0xE8, 0x03}));
     sendItem(item);
     ASSERT_EQ(dev->commands().size(), 1u);
     EXPECT_EQ(dev->commands()[0].channel, 0x00);
@@ -73,6 +83,10 @@ TEST_F(HidLinkEndToEndTest, NvReadRoundTrip) {
     const std::vector<Bytes> frames = receive();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], expected);
+    // And the packet takes it as its answer.
+    ASSERT_TRUE(packet->respParser(frames[0]));
+    ASSERT_EQ(packet->mResults.size(), 1u);
+    EXPECT_EQ(packet->mResults[0]->mData, value);
 }
 
 TEST_F(HidLinkEndToEndTest, AnswersOfTwoChannelsAndNoiseBetweenThem) {
@@ -102,6 +116,83 @@ TEST_F(HidLinkEndToEndTest, MissingAndDelayedAnswers) {
     sendItem(item);
     EXPECT_TRUE(receive(5).empty());
     EXPECT_EQ(receive(1).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The receive and transmit sides on threads of their own, as the host runs them.
+TEST_F(HidLinkEndToEndTest, ConcurrentReaderAndWriter) {
+    dev->setNv(0x1002, Bytes(90, 0x5A));
+    constexpr int kCommands = 40;
+    std::atomic<int> answers{0};
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            Bytes chunk;
+            if (link.read(chunk) > 0 && transport.parseRxData(chunk)) {
+                while (transport.getRxPacketQueueSize() > 0) {
+                    if (transport.frontRxPacket().size() == 1 + 101) ++answers;
+                    transport.popRxPacket();
+                }
+            }
+            std::this_thread::yield();
+        }
+    });
+    std::thread writer([&] {
+        for (int i = 0; i < kCommands; ++i) {
+            transport.parseTxDataToPacket({0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x02, 0x10, 0xE8, 0x03}, 59);
+            std::lock_guard<std::mutex> lock(link.getWriteMutex());
+            while (transport.getTxPacketQueueSize() > 0) {
+                link.write(transport.frontTxPacket());
+                transport.popTxPacket();
+            }
+        }
+    });
+    writer.join();
+    for (int spin = 0; spin < 200000 && answers.load() < kCommands; ++spin) std::this_thread::yield();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(answers.load(), kCommands);
+    EXPECT_EQ(dev->commands().size(), static_cast<size_t>(kCommands));
+}
+
+}  // namespace
+
+namespace {
+
+// The device vanishes while both sides are busy: whichever side meets it first closes the link,
+// and the other one must not touch the released device.
+TEST_F(HidLinkEndToEndTest, UnplugWhileReadingAndWriting) {
+    std::atomic<int> readerGone{0}, writerGone{0};
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            Bytes chunk;
+            const int r = link.read(chunk);
+            if (r == -2 || r == -1) ++readerGone;
+        }
+    });
+    std::thread writer([&] {
+        while (!stop.load()) {
+            std::lock_guard<std::mutex> lock(link.getWriteMutex());
+            const int r = link.write({0x06, 0x01, 0x00, 0x33});
+            if (r == -2 || r == -1) ++writerGone;
+        }
+    });
+    for (int spin = 0; spin < 1000; ++spin) std::this_thread::yield();
+    dev->unplug();
+    for (int spin = 0; spin < 200000 && (readerGone.load() == 0 || writerGone.load() == 0); ++spin)
+        std::this_thread::yield();
+    stop = true;
+    reader.join();
+    writer.join();
+    EXPECT_FALSE(link.isOpened());
+    EXPECT_GT(readerGone.load(), 0);
+    EXPECT_GT(writerGone.load(), 0);
+    EXPECT_EQ(link.getLastOsError(), 1167u);
+    EXPECT_EQ(dev->openHandles(0), 0);
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+#include "tests/sim/mmi_handlers.h"
+
+namespace sim {
+
+namespace {
+constexpr uint16_t kGet = 0x2C83;
+constexpr uint16_t kSet = 0x2C82;
+constexpr uint16_t kRelay = 0x0D01;
+constexpr uint8_t kFail = 0x01;
+
+size_t index(Earbud side) { return side == Earbud::Agent ? 0 : 1; }
+uint16_t word(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+void pushWord(Bytes& b, uint16_t w) {
+    b.push_back(static_cast<uint8_t>(w));
+    b.push_back(static_cast<uint8_t>(w >> 8));
+}
+
+// Bytes of a set payload after the module number, by module.
+size_t setValueLength(uint16_t module) {
+    switch (module) {
+    case 1: return 4;  // enable word, time
+    case 6: return 2;  // level
+    default: return 1;
+    }
+}
+}  // namespace
+
+MmiSettingStore::MmiSettingStore() {
+    for (auto& v : values_) {
+        v[0] = {0x01};                    // touch on
+        v[1] = {0x01, 0x00, 0x2C, 0x01};  // auto power-off after 300 s
+        v[2] = {0x01};                    // auto play/pause on
+        v[6] = {0x0A, 0x00};              // sidetone level 10
+        v[7] = {0x00};                    // sidetone off
+        v[8] = {0x00};                    // advanced passthrough off
+        v[9] = {0x00};                    // first voice-prompt language
+        v[11] = {0x32};                   // game/chat mix 50
+        v[12] = {0x0A};                   // game microphone volume
+        v[18] = {0x00};                   // dongle mode
+    }
+}
+
+Bytes MmiSettingStore::get(Earbud side, uint16_t module) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = values_[index(side)].find(module);
+    return it == values_[index(side)].end() ? Bytes{} : it->second;
+}
+
+void MmiSettingStore::set(Earbud side, uint16_t module, const Bytes& data) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_[index(side)][module] = data;
+}
+
+bool MmiSettingStore::has(Earbud side, uint16_t module) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return values_[index(side)].count(module) != 0;
+}
+
+void MmiSettingStore::setPartnerPresent(bool present) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    partner_ = present;
+}
+
+bool MmiSettingStore::partnerPresent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return partner_;
+}
+
+int MmiSettingStore::setCount(Earbud side) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sets_[index(side)];
+}
+
+MmiSettingStore::Answer MmiSettingStore::handle(Earbud side, uint16_t cmdId, const Bytes& payload) {
+    if (payload.size() < 2) return {kFail, {}};
+    const uint16_t module = word(payload, 0);
+    Bytes body;
+    pushWord(body, module);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& values = values_[index(side)];
+    auto it = values.find(module);
+    if (it == values.end()) return {kFail, body};
+    if (cmdId == kGet) {
+        Bytes data = it->second;
+        // A disabled auto power-off answers the enable word alone.
+        if (module == 1 && data.size() >= 2 && word(data, 0) == 0) data.resize(2);
+        body.insert(body.end(), data.begin(), data.end());
+        return {0x00, body};
+    }
+    const size_t n = setValueLength(module);
+    if (payload.size() < 2 + n) return {kFail, body};
+    it->second.assign(payload.begin() + 2, payload.begin() + 2 + static_cast<std::ptrdiff_t>(n));
+    ++sets_[index(side)];
+    return {0x00, body};
+}
+
+Bytes relayAnswer(const Bytes& destination, const Bytes& inner) {
+    Bytes payload = destination;
+    payload.insert(payload.end(), inner.begin(), inner.end());
+    return frame::vove(0x05, 0x5D, kRelay, payload);
+}
+
+std::shared_ptr<MmiSettingStore> addMmiSettingHandlers(SimDevice& dev) {
+    auto store = std::make_shared<MmiSettingStore>();
+    auto direct = [store](SimDevice& d, const SimFrame& f) {
+        const MmiSettingStore::Answer a = store->handle(Earbud::Agent, f.cmdId(), f.payload());
+        d.answer(f, a.status, a.body);
+    };
+    dev.onCommand(kGet, direct);
+    dev.onCommand(kSet, direct);
+    dev.onCommand(kRelay, [store](SimDevice& d, const SimFrame& f) {
+        // Payload: destination (2), then the partner's frame.
+        const Bytes p = f.payload();
+        if (p.size() < 8 || !store->partnerPresent()) return;
+        SimFrame inner;
+        inner.channel = f.channel;
+        inner.bytes.assign(p.begin() + 2, p.end());
+        const size_t declared = static_cast<size_t>(inner.bytes[2] | inner.bytes[3] << 8) + 4;
+        if (inner.type() != 0x5A || declared != inner.bytes.size()) return;
+        if (inner.cmdId() != kGet && inner.cmdId() != kSet) return;
+        const MmiSettingStore::Answer a = store->handle(Earbud::Partner, inner.cmdId(), inner.payload());
+        Bytes answer = frame::response(inner.cmdId(), a.status, a.body);
+        answer[0] = inner.start();
+        d.queueFrame(f.channel, relayAnswer(Bytes(p.begin(), p.begin() + 2), answer));
+    });
+    return store;
+}
+
+void notifyMmiSettingChange(SimDevice& dev, MmiSettingStore& store, uint8_t channel, Earbud side,
+                            uint16_t module, int32_t value) {
+    Bytes payload;
+    pushWord(payload, module);
+    Bytes data;
+    if (module == 6) {
+        pushWord(data, static_cast<uint16_t>(value));
+    } else {
+        data.push_back(static_cast<uint8_t>(value));
+    }
+    if (module != 1) store.set(side, module, data);
+    payload.insert(payload.end(), data.begin(), data.end());
+    dev.queueFrame(channel, frame::vove(0x05, 0x5C, kSet, payload));
+}
+
+}  // namespace sim
