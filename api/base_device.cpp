@@ -388,7 +388,12 @@ std::shared_ptr<DazaruCommonControl> DazaruBaseDevice::controlForApi(int32_t api
 
 void DazaruBaseDevice::execApi(ApiInfo info) {
     log(", step = execApi-begin");
-    const ApiInfo ending{info.apiId, info.handle, 0, 0, {}, info.recordId, info.lockerKey};
+    // What ending the record needs; the parameters go to the control.
+    ApiInfo ending;
+    ending.apiId = info.apiId;
+    ending.handle = info.handle;
+    ending.recordId = info.recordId;
+    ending.lockerKey = info.lockerKey;
     bool served = false;
     try {
         if (std::shared_ptr<DazaruCommonControl> control = controlForApi(info.apiId))
