@@ -25,7 +25,7 @@ build fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_T
 for f in build/fuzz/fuzz/*_fuzz; do
   [ -x "$f" ] || continue
   echo "== fuzzing $(basename "$f") for ${FUZZ_SECONDS}s"
-  "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 2>&1 | tail -n 3
+  "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 -artifact_prefix=build/fuzz/ 2>&1 | tail -n 3
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $f failed"; exit 1; }
 done
 

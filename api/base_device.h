@@ -11,6 +11,7 @@
 #include "api/request_records.h"
 #include "dazaru_result.h"
 #include "engine/api_schedule_listener.h"
+#include "mmi/device_info.h"
 
 class AbstractHost;
 class DazaruApiScheduler;
@@ -203,6 +204,13 @@ public:
     std::atomic<int32_t> mProductCategory{26};
     std::atomic<int32_t> mConnectionMode{0};
     std::atomic<int32_t> mDongleLinkMode{1};
+    // Decides the NV key numbering; -1 until the product-category or KVFS query sets it.
+    std::atomic<int32_t> mKvfsVersion{-1};
+
+    // The records of the last completed device-information query, agent first. Replaced on
+    // the receive thread and copied out by host threads, so both hold mDeviceInfoMutex.
+    std::vector<DeviceInfo> mDeviceInfoList;
+    mutable std::mutex mDeviceInfoMutex;
 
     const std::string mRU9275ControlKey = "YO8922UepqmekIkj";
 

@@ -36,6 +36,8 @@ DazaruLocalDevice::~DazaruLocalDevice() {
     }
     adoptScheduler(apiScheduleListener(), nullptr);
     if (std::shared_ptr<AbstractHost> h = host()) h->closeBus();
+    std::lock_guard<std::mutex> lock(mDeviceInfoMutex);
+    mDeviceInfoList.clear();
 }
 
 void DazaruLocalDevice::logStep(const std::string& text) const { LogSinkRegistry::logStep(mHandle, tag(), text); }

@@ -662,8 +662,11 @@ void DazaruCommonControl::reportNoResult(const std::shared_ptr<DazaruBaseTask>& 
 }
 
 void DazaruCommonControl::reportTaskResult(const std::shared_ptr<DazaruBaseTask>& task) {
-    if (!task || !task->mIsReportResult) return;
+    if (!task) return;
+    // getResult runs for every finished task (it may write device state), and a task may hand
+    // its report on to a later task by clearing the flag there: the flag is read afterwards.
     std::shared_ptr<BaseMessage> result = task->getResult();
+    if (!task->mIsReportResult) return;
     if (!result) {
         reportNoResult(task);
         return;

@@ -30,7 +30,7 @@ MmiDeviceFields readMmiDeviceFields(uint16_t handle) {
     fields.partnerExisting = device->gIsPartnerExisting.load();
     fields.agentChannel = device->mAgentChannelFlag.load();
     fields.deviceType = device->mDeviceType.load();
-    // The device keeps no KVFS version yet; the unset value selects the older NV keys.
+    fields.kvfsVersion = device->mKvfsVersion.load();
     return fields;
 }
 

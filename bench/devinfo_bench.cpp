@@ -1,0 +1,141 @@
+// The device-information query of an earbud pair from start to result: a control, the real
+// host, HID transport and link, and the simulated agent and partner behind the hidapi stand-in.
+// Ten commands (five per earbud, the partner's NV reads relayed through the agent), one in
+// flight at a time, each answered at once by the device.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "api/base_device.h"
+#include "api/sdk_manager.h"
+#include "engine/common_control.h"
+#include "mmi/device_info.h"
+#include "mmi/device_info_task.h"
+#include "tests/sim/devinfo_handlers.h"
+#include "tests/sim/engine_test_handlers.h"
+#include "tests/sim/sim_device.h"
+
+namespace {
+
+constexpr uint16_t kHandle = 0x0000;
+constexpr uint16_t kVid = 0x1234;
+constexpr uint16_t kPid = 0x5678;
+
+struct Waiter {
+    std::mutex mutex;
+    std::condition_variable cv;
+    uint64_t results = 0;
+    int lastType = 0;
+};
+Waiter gWaiter;
+
+void onApiResult(Result r) {
+    if (r.status != 0) return;  // start notifications carry status 9
+    {
+        std::lock_guard<std::mutex> lock(gWaiter.mutex);
+        ++gWaiter.results;
+        gWaiter.lastType = r.type;
+    }
+    gWaiter.cv.notify_all();
+}
+
+bool waitResults(uint64_t n) {
+    std::unique_lock<std::mutex> lock(gWaiter.mutex);
+    return gWaiter.cv.wait_for(lock, std::chrono::seconds(30), [&] { return gWaiter.results >= n; });
+}
+
+class NoRecords : public IApiScheduleListener {
+public:
+    void onScheduleUpdated(ApiInfo) override {}
+    void onScheduleTimeout(ApiInfo) override {}
+    void onScheduleComplete(const std::string&, ApiRecordId) override {}
+    void onScheduleClear(const std::string&) override {}
+};
+
+struct Rig {
+    Rig() {
+        sim::unplugAll();
+        auto& sdk = DazaruSdkManager::getInstance();
+        sdk.removeAll();
+        sdk.setRelayDestination(0x05, 0x01);
+        fields = std::make_shared<DazaruBaseDevice>(kHandle, nullptr);
+        sdk.addEntry(nullptr, fields);
+        fields->mConnectedDeviceType = 0;
+        fields->mDeviceType = 1;
+        fields->gIsPartnerExisting = 1;
+        device = sim::SimDevice::create(kVid, kPid);
+        earbuds = std::make_unique<sim::DevInfoSim>(device);
+        earbuds->update([](sim::DevInfoSim& s) {
+            s.agent = sim::DevInfoSim::earbud("Vove Buds", "Studio", "KR7731-HW2", "BUILD-0420",
+                                              {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, "2.1.0", 80);
+            s.partner = sim::DevInfoSim::earbud("Vove Buds", "", "KR7731-HW2", "BUILD-0419",
+                                                {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}, "2.0.9", 75);
+        });
+        earbuds->install();
+        sim::plug(device);
+        host = std::make_shared<sim::SimHidHost>(kHandle, kVid, kPid);
+        ok = host->openBus() && host->start();
+        control = std::make_shared<DazaruCommonControl>(kHandle, &listener, host);
+        control->init();
+        control->mApiResultCallback = &onApiResult;
+        control->SLINDING_WINDOW_COUNT = 1;
+    }
+    ~Rig() {
+        control->destroy();
+        control.reset();
+        host->closeBus();
+        host.reset();
+        sim::unplugAll();
+        DazaruSdkManager::getInstance().removeAll();
+        DazaruSdkManager::getInstance().setRelayDestination(0, 0);
+    }
+    NoRecords listener;
+    std::shared_ptr<DazaruBaseDevice> fields;
+    std::shared_ptr<sim::SimDevice> device;
+    std::unique_ptr<sim::DevInfoSim> earbuds;
+    std::shared_ptr<sim::SimHidHost> host;
+    std::shared_ptr<DazaruCommonControl> control;
+    bool ok = false;
+};
+
+void BM_DeviceInfoQuery(benchmark::State& state) {
+    Rig rig;
+    if (!rig.ok) {
+        state.SkipWithError("host did not open");
+        return;
+    }
+    std::vector<double> us;
+    uint64_t expected;
+    {
+        std::lock_guard<std::mutex> lock(gWaiter.mutex);
+        expected = gWaiter.results;
+    }
+    for (auto _ : state) {
+        auto task = std::make_shared<GetDeviceInfoTask>(kHandle);
+        task->mIsReportResult = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.control->addTask(task);
+        if (!waitResults(++expected) || gWaiter.lastType != 1012) {
+            state.SkipWithError("no device-information result");
+            return;
+        }
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    if (deviceInfoListOf(*rig.fields).size() != 2) state.SkipWithError("records not stored");
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) {
+        state.counters["p50_us"] = us[us.size() / 2];
+        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+        state.counters["commands"] = static_cast<double>(rig.device->commands().size()) / static_cast<double>(us.size());
+    }
+}
+BENCHMARK(BM_DeviceInfoQuery)->Iterations(200)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

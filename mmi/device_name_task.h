@@ -1,0 +1,39 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base_task.h"
+#include "engine/vove_packet.h"
+
+constexpr uint16_t kNvWriteCmdId = 0x0A0D;
+constexpr uint16_t kUserDeviceNameNvKey = 0xF203;
+// The parameter block of the renaming request.
+constexpr size_t kDeviceNameBlockSize = 1024;
+
+// The name in a renaming request's parameter block: the bytes before the first zero byte,
+// never looking past the block's 1024 bytes. False for a null block.
+bool deviceNameFromBlock(const void* block, std::string& name);
+
+// NV write of the user device name: payload 03 F2 and the name's bytes, nothing else.
+class SetClassicDeviceNameCmd final : public BaseVovePacket {
+public:
+    SetClassicDeviceNameCmd(uint16_t handle, std::string name);
+    void genPacket(std::vector<uint8_t>& out);
+    // Base check and the echoed key 0xF203; no record.
+    bool respParser(const std::vector<uint8_t>& frame) override;
+
+    const std::string mDeviceName;
+};
+
+// Writes the name into the agent (or headset) and then, relayed, into the partner.
+class SetDeviceNameTask final : public DazaruBaseTask {
+public:
+    SetDeviceNameTask(uint16_t handle, std::string name);
+    std::shared_ptr<BaseMessage> getResult() override;
+    void genTaskCmdList() override;
+
+    const std::string mDeviceName;
+};
