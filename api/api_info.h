@@ -23,6 +23,9 @@ struct ApiInfo {
     // handler sees it frees them too; handlers check the size before they read.
     std::vector<uint8_t> data;
     ApiRecordId recordId = kNoApiRecord;  // set by the scheduler when it queues the record
+    // The record's locker key, copied in when the device queues the record, so that whoever
+    // runs the record can end it by key and identity.
+    std::string lockerKey;
 
     // Copies the block into `out` when it holds exactly `size` bytes; false otherwise.
     bool copyData(void* out, size_t size) const;

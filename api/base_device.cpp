@@ -1,11 +1,189 @@
 #include "api/base_device.h"
 
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "api/local_device.h"
+#include "api/remote_device.h"
+#include "audio/dsp_control.h"
+#include "audio/peq_control.h"
+#include "custom/custom_program_control.h"
+#include "custom/log_dump_control.h"
+#include "engine/api_scheduler.h"
+#include "engine/common_control.h"
+#include "fota/bt_hid_fota_control.h"
+#include "fota/fota_control.h"
+#include "fota/lea_fota_control.h"
+#include "keyboard_mouse/ru9275_control.h"
+#include "keyboard_mouse/ru9275_fota_control.h"
+#include "lea/lea_control.h"
 #include "libLinker/common/log_sink_registry.h"
+#include "libLinker/host/abstract_host.h"
+#include "libLinker/physical/abstract_physical.h"
+#include "mmi/mmi_control.h"
+#include "relay_fota/lea_relay_fota_control.h"
+#include "relay_fota/relay_fota_control.h"
+
+namespace {
+
+constexpr const char* kSdkVersion = "3.10.1.5";
+constexpr int kStatusFail = 4;
+
+using ControlKind = DazaruBaseDevice::ControlKind;
+using ControlFactory = std::shared_ptr<DazaruCommonControl> (*)(uint16_t, IApiScheduleListener*,
+                                                                std::shared_ptr<AbstractHost>);
+
+template <class T>
+std::shared_ptr<DazaruCommonControl> makeControl(uint16_t handle, IApiScheduleListener* listener,
+                                                 std::shared_ptr<AbstractHost> host) {
+    return std::make_shared<T>(handle, listener, std::move(host));
+}
+
+struct ControlInfo {
+    const char* className;
+    const char* createStep;
+    bool takesTarget;
+    ControlFactory make;
+};
+
+// Indexed by ControlKind.
+const ControlInfo kControlInfo[DazaruBaseDevice::kControlKindCount] = {
+    {"DazaruFotaControl", ", step = create DazaruFotaControl", true, &makeControl<DazaruFotaControl>},
+    {"DazaruLEAFotaControl", ", step = create DazaruLEAFotaControl", true, &makeControl<DazaruLEAFotaControl>},
+    {"DazaruRelayFotaControl", ", step = create DazaruRelayFotaControl", true, &makeControl<DazaruRelayFotaControl>},
+    {"DazaruLEARelayFotaControl", ", step = create mDazaruLEARelayFotaControl", true,
+     &makeControl<DazaruLEARelayFotaControl>},
+    {"DazaruCustomProgramControl", ", step = create DazaruCustomProgramControl", true,
+     &makeControl<DazaruCustomProgramControl>},
+    {"DazaruBtHidFotaControl", ", step = create DazaruBtHidFotaControl", true, &makeControl<DazaruBtHidFotaControl>},
+    {"DazaruCommonControl", ", step = create DazaruCommonControl", false, &makeControl<DazaruCommonControl>},
+    {"DazaruMmiControl", ", step = create DazaruMmiControl", false, &makeControl<DazaruMmiControl>},
+    {"DazaruPeqControl", ", step = create DazaruPeqControl", false, &makeControl<DazaruPeqControl>},
+    {"DazaruDspControl", ", step = create DazaruDspControl", false, &makeControl<DazaruDspControl>},
+    {"DazaruLEAControl", ", step = create DazaruLEAControl", false, &makeControl<DazaruLEAControl>},
+    {"DazaruLogDumpControl", ", step = create DazaruLogDumpControl", false, &makeControl<DazaruLogDumpControl>},
+    {"DazaruRU9275Control", ", step = create DazaruRU9275Control", true, &makeControl<DazaruRU9275Control>},
+    {"DazaruRU9275FotaControl", ", step = create DazaruRU9275FotaControl", true, &makeControl<DazaruRU9275FotaControl>},
+};
+
+// The order in which destroyControl destroys; the BT-HID update control is not among them.
+const ControlKind kDestroyOrder[] = {
+    ControlKind::Common,      ControlKind::Mmi,           ControlKind::Peq,          ControlKind::Fota,
+    ControlKind::LEAFota,     ControlKind::RelayFota,     ControlKind::LEARelayFota, ControlKind::CustomProgram,
+    ControlKind::Dsp,         ControlKind::LEA,           ControlKind::LogDump,      ControlKind::RU9275,
+    ControlKind::RU9275Fota,
+};
+
+// Which control serves an API id; ids outside every range reach none.
+struct ApiRoute {
+    int32_t first;
+    int32_t last;
+    ControlKind control;
+};
+
+const ApiRoute kApiRoutes[] = {
+    {0, 3, ControlKind::Common},    {49, 49, ControlKind::Common},   {79, 98, ControlKind::Common},
+    {4, 6, ControlKind::Peq},       {7, 17, ControlKind::Mmi},       {19, 33, ControlKind::Mmi},
+    {36, 40, ControlKind::Mmi},     {48, 48, ControlKind::Mmi},      {50, 52, ControlKind::Mmi},
+    {53, 58, ControlKind::Dsp},     {59, 78, ControlKind::LEA},      {99, 104, ControlKind::LEA},
+    {105, 106, ControlKind::LogDump}, {108, 135, ControlKind::RU9275}, {140, 150, ControlKind::RU9275},
+};
+
+size_t indexOf(ControlKind kind) { return static_cast<size_t>(kind); }
+
+// The link type of a host's link parameters, which the host keeps to itself.
+struct HostLinkAccess : AbstractHost {
+    static int linkType(const AbstractHost& host) {
+        const std::shared_ptr<LinkParam>& param = host.*(&HostLinkAccess::mLinkParam);
+        return param ? param->linkType : -1;
+    }
+};
+
+void putU32(std::vector<uint8_t>& block, size_t offset, uint32_t value) { std::memcpy(&block[offset], &value, 4); }
+void putF64(std::vector<uint8_t>& block, size_t offset, double value) { std::memcpy(&block[offset], &value, 8); }
+
+}  // namespace
+
+// ---- listener ----
+
+DazaruBaseDevice::ApiScheduleListener::ApiScheduleListener(std::weak_ptr<DazaruBaseDevice> device, uint16_t handle)
+    : mDevice(std::move(device)), mHandle(handle) {}
+
+void DazaruBaseDevice::ApiScheduleListener::log(const std::string& text) const {
+    LogSinkRegistry::log(mHandle, 2, "tag = " + mName + text);
+}
+
+void DazaruBaseDevice::ApiScheduleListener::onScheduleUpdated(ApiInfo info) {
+    log(", step = onScheduleUpdated");
+    std::shared_ptr<DazaruBaseDevice> device = mDevice.lock();
+    if (!device) return;  // the device is going; its scheduler goes with it
+    if ((info.handle & 0xFF) == 0) {
+        device->execApi(std::move(info));
+        return;
+    }
+    std::shared_ptr<DazaruRemoteDevice> remote;
+    if (auto* local = dynamic_cast<DazaruLocalDevice*>(device.get())) remote = local->getRemoteDevice(info.handle);
+    if (remote)
+        remote->execApi(std::move(info));
+    else
+        device->endUnservedRecord(info);  // the remote device has left the list
+}
+
+void DazaruBaseDevice::ApiScheduleListener::onScheduleTimeout(ApiInfo) { log(", step = onScheduleTimeout"); }
+
+void DazaruBaseDevice::ApiScheduleListener::onScheduleComplete(const std::string& lockerKey, ApiRecordId recordId) {
+    log(", step = onScheduleComplete");
+    if (std::shared_ptr<DazaruBaseDevice> device = mDevice.lock()) device->completeApi(lockerKey, recordId);
+}
+
+void DazaruBaseDevice::ApiScheduleListener::onScheduleClear(const std::string& lockerKey) {
+    log(", step = onScheduleClear");
+    if (std::shared_ptr<DazaruBaseDevice> device = mDevice.lock()) device->clearApi(lockerKey);
+}
+
+// ---- device ----
 
 DazaruBaseDevice::DazaruBaseDevice(uint16_t handle, std::shared_ptr<AbstractHost> host)
-    : mTag(makeLogTag("DazaruBaseDevice", handle)), mHandle(handle), mHost(std::move(host)) {}
+    : mHandle(handle), mTag(makeLogTag("DazaruBaseDevice", handle)), mHost(std::move(host)) {}
 
 DazaruBaseDevice::~DazaruBaseDevice() = default;
+
+std::string DazaruBaseDevice::tag() const {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    return mTag;
+}
+
+void DazaruBaseDevice::setTag(std::string tag) {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    mTag = std::move(tag);
+}
+
+std::shared_ptr<AbstractHost> DazaruBaseDevice::host() const {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    return mHost;
+}
+
+std::shared_ptr<DazaruApiScheduler> DazaruBaseDevice::apiScheduler() const {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    return mApiScheduler;
+}
+
+std::shared_ptr<DazaruBaseDevice::ApiScheduleListener> DazaruBaseDevice::apiScheduleListener() const {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    return mApiScheduleListener;
+}
+
+void DazaruBaseDevice::adoptScheduler(std::shared_ptr<ApiScheduleListener> listener,
+                                      std::shared_ptr<DazaruApiScheduler> scheduler) {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    mApiScheduleListener = std::move(listener);
+    mApiScheduler = std::move(scheduler);
+}
+
+void DazaruBaseDevice::log(const std::string& text, int level) const {
+    LogSinkRegistry::log(mHandle, level, "tag = " + tag() + text);
+}
 
 bool DazaruBaseDevice::isUsbHidLink() const {
     // Devices are only ever created on USB HID; a COM-port host reports itself once hosts
@@ -22,3 +200,344 @@ std::vector<uint8_t> DazaruBaseDevice::remoteDeviceAddress(uint16_t) const { ret
 void DazaruBaseDevice::reportConnectedRemoteDevice(uint8_t) {}
 
 void DazaruBaseDevice::setStoredChannel(uint8_t) {}
+
+std::string DazaruBaseDevice::deviceTypeName(int deviceType) {
+    switch (deviceType) {
+    case 0: return "HEADSET";
+    case 1: return "EARBUDS";
+    case 2: return "DONGLE";
+    default: return "UNKNOWN";
+    }
+}
+
+std::string DazaruBaseDevice::linkTypeName(int linkType) {
+    switch (linkType) {
+    case 0: return "SPP";
+    case 1: return "GATT";
+    case 2: return "UART";
+    case 3: return "HID";
+    case 4: return "UNKNOWN";
+    default: return "UNKNOWN-default";
+    }
+}
+
+int DazaruBaseDevice::open() {
+    std::shared_ptr<AbstractHost> h = host();
+    if (!h) return -1;
+    log(", link_type = " + linkTypeName(HostLinkAccess::linkType(*h)), 1);
+    if (!h->openBus()) return -1;
+    h->start();
+    auto listener = std::make_shared<ApiScheduleListener>(weak_from_this(), mHandle);
+    auto scheduler = std::make_shared<DazaruApiScheduler>(mHandle, listener.get());
+    adoptScheduler(std::move(listener), std::move(scheduler));
+    initControl();
+    return 1;
+}
+
+void DazaruBaseDevice::close() {
+    stop();
+    std::shared_ptr<DazaruApiScheduler> scheduler;
+    std::shared_ptr<AbstractHost> h;
+    {
+        std::lock_guard<std::mutex> lock(mStateMutex);
+        scheduler = std::move(mApiScheduler);
+        mApiScheduler.reset();
+        h = std::move(mHost);
+        mHost.reset();
+    }
+    if (scheduler) scheduler->clear();
+    if (h) h->closeBus();
+    destroyControl();
+    LogSinkRegistry::setSink(mHandle >> 8, nullptr);
+}
+
+void DazaruBaseDevice::stop() {
+    log(", step = stop-begin");
+    if (std::shared_ptr<DazaruApiScheduler> scheduler = apiScheduler()) scheduler->mStopFlag = true;
+    // The host's threads are stopped by its closeBus, which close calls next.
+    log(", step = stop-end");
+}
+
+void DazaruBaseDevice::initControl() {
+    log(", step = initControl-begin");
+    try {
+        log(std::string(", sdk_version = ") + kSdkVersion, 1);
+        destroyControl();
+    } catch (const std::exception& e) {
+        log(std::string(", exception = ") + e.what(), 0);
+    }
+    log(", step = initControl-end");
+}
+
+void DazaruBaseDevice::destroyControl() {
+    log(", step = destroyControl-begin");
+    try {
+        for (ControlKind kind : kDestroyOrder) {
+            std::shared_ptr<DazaruCommonControl> control;
+            {
+                std::lock_guard<std::mutex> lock(mStateMutex);
+                control = std::move(mControls[indexOf(kind)].control);
+                mControls[indexOf(kind)].control.reset();
+            }
+            if (control) control->destroy();
+        }
+    } catch (const std::exception& e) {
+        log(std::string(", exception = ") + e.what(), 0);
+    }
+    log(", step = destroyControl-end");
+}
+
+std::shared_ptr<DazaruCommonControl> DazaruBaseDevice::existingControl(ControlKind kind) const {
+    std::lock_guard<std::mutex> lock(mStateMutex);
+    return mControls[indexOf(kind)].control;
+}
+
+std::shared_ptr<DazaruCommonControl> DazaruBaseDevice::obtainControl(ControlKind kind) {
+    ControlSlot& slot = mControls[indexOf(kind)];
+    const ControlInfo& info = kControlInfo[indexOf(kind)];
+    std::shared_ptr<DazaruCommonControl> control = existingControl(kind);
+    if (!control) {
+        // Two threads asking at once get one control; a control that exists is returned
+        // without this lock, so a thread holding a control's mutex never waits for it.
+        std::lock_guard<std::recursive_mutex> create(slot.createMutex);
+        control = existingControl(kind);
+        if (!control) {
+            log(info.createStep);
+            std::shared_ptr<ApiScheduleListener> listener = apiScheduleListener();
+            control = info.make(mHandle, listener.get(), host());
+            control->init();
+            control->mApiResultCallback = mApiResultCallback.load();
+            std::lock_guard<std::mutex> lock(mStateMutex);
+            slot.control = control;
+        }
+    }
+    if (info.takesTarget) control->setTargetDevice(mTarget);
+    return control;
+}
+
+std::shared_ptr<DazaruFotaControl> DazaruBaseDevice::getFotaControl() {
+    return std::static_pointer_cast<DazaruFotaControl>(obtainControl(ControlKind::Fota));
+}
+std::shared_ptr<DazaruLEAFotaControl> DazaruBaseDevice::getLEAFotaControl() {
+    return std::static_pointer_cast<DazaruLEAFotaControl>(obtainControl(ControlKind::LEAFota));
+}
+std::shared_ptr<DazaruRelayFotaControl> DazaruBaseDevice::getRelayFotaControl() {
+    return std::static_pointer_cast<DazaruRelayFotaControl>(obtainControl(ControlKind::RelayFota));
+}
+std::shared_ptr<DazaruLEARelayFotaControl> DazaruBaseDevice::getLEARelayFotaControl() {
+    return std::static_pointer_cast<DazaruLEARelayFotaControl>(obtainControl(ControlKind::LEARelayFota));
+}
+std::shared_ptr<DazaruCustomProgramControl> DazaruBaseDevice::getCustomProgramControl() {
+    return std::static_pointer_cast<DazaruCustomProgramControl>(obtainControl(ControlKind::CustomProgram));
+}
+std::shared_ptr<DazaruBtHidFotaControl> DazaruBaseDevice::getBtHidFotaControl() {
+    return std::static_pointer_cast<DazaruBtHidFotaControl>(obtainControl(ControlKind::BtHidFota));
+}
+std::shared_ptr<DazaruCommonControl> DazaruBaseDevice::getCommonControl() { return obtainControl(ControlKind::Common); }
+std::shared_ptr<DazaruMmiControl> DazaruBaseDevice::getMmiControl() {
+    return std::static_pointer_cast<DazaruMmiControl>(obtainControl(ControlKind::Mmi));
+}
+std::shared_ptr<DazaruPeqControl> DazaruBaseDevice::getPeqControl() {
+    return std::static_pointer_cast<DazaruPeqControl>(obtainControl(ControlKind::Peq));
+}
+std::shared_ptr<DazaruDspControl> DazaruBaseDevice::getDspControl() {
+    return std::static_pointer_cast<DazaruDspControl>(obtainControl(ControlKind::Dsp));
+}
+std::shared_ptr<DazaruLEAControl> DazaruBaseDevice::getLEAControl() {
+    return std::static_pointer_cast<DazaruLEAControl>(obtainControl(ControlKind::LEA));
+}
+std::shared_ptr<DazaruLogDumpControl> DazaruBaseDevice::getLogDumpControl() {
+    return std::static_pointer_cast<DazaruLogDumpControl>(obtainControl(ControlKind::LogDump));
+}
+std::shared_ptr<DazaruRU9275Control> DazaruBaseDevice::getRU9275Control() {
+    return std::static_pointer_cast<DazaruRU9275Control>(obtainControl(ControlKind::RU9275));
+}
+std::shared_ptr<DazaruRU9275FotaControl> DazaruBaseDevice::getRU9275FotaControl() {
+    return std::static_pointer_cast<DazaruRU9275FotaControl>(obtainControl(ControlKind::RU9275Fota));
+}
+
+// ---- API records ----
+
+void DazaruBaseDevice::addApi(std::shared_ptr<BaseApiScheduleData> record) {
+    log(", step = addApi-begin");
+    if (!record || record->apiInfo.apiId == kApiIdNone) {
+        log(", step = addApi, warning = apiObj is null", 0);
+        return;
+    }
+    log(", step = addApi: " + apiName(record->apiInfo.apiId));
+    record->apiInfo.lockerKey = record->lockerKey;
+    if (std::shared_ptr<DazaruApiScheduler> scheduler = apiScheduler()) scheduler->scheduleApi(record);
+    log(", step = addApi-end");
+}
+
+void DazaruBaseDevice::completeApi(const std::string& lockerKey, ApiRecordId recordId) {
+    log(", step = completeApi()");
+    if (std::shared_ptr<DazaruApiScheduler> scheduler = apiScheduler()) scheduler->unlockScheduler(lockerKey, recordId);
+}
+
+void DazaruBaseDevice::clearApi(const std::string&) {
+    log(", step = clearApi()");
+    if (std::shared_ptr<DazaruApiScheduler> scheduler = apiScheduler()) scheduler->clear();
+}
+
+std::shared_ptr<DazaruCommonControl> DazaruBaseDevice::controlForApi(int32_t apiId) {
+    for (const ApiRoute& route : kApiRoutes)
+        if (apiId >= route.first && apiId <= route.last) return obtainControl(route.control);
+    return nullptr;
+}
+
+void DazaruBaseDevice::execApi(ApiInfo info) {
+    log(", step = execApi-begin");
+    // What ending the record needs; the parameters go to the control.
+    ApiInfo ending;
+    ending.apiId = info.apiId;
+    ending.handle = info.handle;
+    ending.recordId = info.recordId;
+    ending.lockerKey = info.lockerKey;
+    bool served = false;
+    try {
+        if (std::shared_ptr<DazaruCommonControl> control = controlForApi(info.apiId))
+            served = control->runApiRecord(std::move(info));
+    } catch (const std::exception& e) {
+        log(std::string(", exception = ") + e.what(), 0);
+    }
+    if (!served) {
+        log(", warning = API (" + apiName(ending.apiId) + ") : ret == false", 0);
+        endUnservedRecord(ending);
+    }
+    log(", step = execApi-end");
+}
+
+void DazaruBaseDevice::endUnservedRecord(const ApiInfo& info) {
+    Result result;
+    result.type = -1;
+    result.status = kStatusFail;
+    std::snprintf(result.message, sizeof result.message, "API (%s) : ret == false", apiName(info.apiId).c_str());
+    if (ApiResultCallback callback = mApiResultCallback.load()) callback(result);
+    completeApi(info.lockerKey, info.recordId);
+}
+
+// ---- request methods ----
+
+void DazaruBaseDevice::queueRequest(const char* method, double param1, double param2, std::vector<uint8_t> data) {
+    const ApiRequestEntry* entry = nullptr;
+    for (size_t i = 0; i < kApiRequestTableSize; ++i)
+        if (std::strcmp(kApiRequestTable[i].method, method) == 0) entry = &kApiRequestTable[i];
+    if (entry == nullptr) return;
+    ApiInfo info;
+    info.apiId = entry->apiId;
+    auto record = std::make_shared<BaseApiScheduleData>();
+    record->priority = kApiRequestPriority;
+    record->lockerKey = entry->lockerKey;
+    info.param1 = param1;
+    info.param2 = param2;
+    info.data = std::move(data);
+    info.handle = mHandle;
+    record->apiInfo = std::move(info);
+    addApi(std::move(record));
+}
+
+void DazaruBaseDevice::getDeviceType() { queueRequest("getDeviceType", 0, 0, {}); }
+void DazaruBaseDevice::getTwsConnectStatus() { queueRequest("getTwsConnectStatus", 0, 0, {}); }
+void DazaruBaseDevice::getAgentChannel() { queueRequest("getAgentChannel", 0, 0, {}); }
+void DazaruBaseDevice::getBatteryInfo() { queueRequest("getBatteryInfo", 0, 0, {}); }
+void DazaruBaseDevice::checkRemoteStatus() { queueRequest("checkRemoteStatus", 0, 0, {}); }
+void DazaruBaseDevice::getDeviceInfo() { queueRequest("getDeviceInfo", 0, 0, {}); }
+void DazaruBaseDevice::setDeviceName(std::string name) { queueRequest("setDeviceName", 0, 0, makeApiTextBlock(name)); }
+void DazaruBaseDevice::getAllEQSettings() { queueRequest("getAllEQSettings", 0, 0, {}); }
+void DazaruBaseDevice::getRunningEQSetting() { queueRequest("getRunningEQSetting", 0, 0, {}); }
+
+void DazaruBaseDevice::setEQSetting(int32_t eq_categoryId, uint8_t eq_saveOrNot, EqPayload payload) {
+    // Member by member, so the gaps are always zero.
+    std::vector<uint8_t> block(kApiEqPayloadBlockSize, 0);
+    putU32(block, 0, payload.index);
+    putU32(block, 4, static_cast<uint32_t>(payload.bandCount));
+    putU32(block, 8, payload.sampleRate);
+    putF64(block, 16, payload.valueA);
+    putF64(block, 24, payload.masterGain);
+    putF64(block, 32, payload.valueB);
+    for (size_t i = 0; i < 10; ++i) {
+        const size_t at = 40 + 32 * i;
+        putU32(block, at, payload.bands[i].type);
+        putF64(block, at + 8, payload.bands[i].gain);
+        putF64(block, at + 16, payload.bands[i].frequency);
+        putF64(block, at + 24, payload.bands[i].q);
+    }
+    queueRequest("setEQSetting", eq_categoryId, eq_saveOrNot, std::move(block));
+}
+
+void DazaruBaseDevice::getAncSettings() { queueRequest("getAncSettings", 0, 0, {}); }
+
+void DazaruBaseDevice::setAncSettings(int32_t anc_saveOrNot, AncSettingsRecord settings) {
+    std::vector<uint8_t> block(kApiAncSettingsBlockSize);
+    std::memcpy(block.data(), &settings, sizeof settings);
+    queueRequest("setAncSettings", anc_saveOrNot, 0, std::move(block));
+}
+
+void DazaruBaseDevice::getGameChatMixRatio() { queueRequest("getGameChatMixRatio", 0, 0, {}); }
+void DazaruBaseDevice::setGameChatMixRatio(uint32_t ratio) { queueRequest("setGameChatMixRatio", ratio, 0, {}); }
+void DazaruBaseDevice::getGameMicVolume() { queueRequest("getGameMicVolume", 0, 0, {}); }
+void DazaruBaseDevice::setGameMicVolume(uint8_t volume) { queueRequest("setGameMicVolume", volume, 0, {}); }
+void DazaruBaseDevice::getGestureStatus() { queueRequest("getGestureStatus", 0, 0, {}); }
+
+void DazaruBaseDevice::setGestureStatus(GestureSettingsRecord settings) {
+    std::vector<uint8_t> block(kApiGestureSettingsBlockSize);
+    std::memcpy(block.data(), &settings, sizeof settings);
+    queueRequest("setGestureStatus", 0, 0, std::move(block));
+}
+
+void DazaruBaseDevice::getMmiState() { queueRequest("getMmiState", 0, 0, {}); }
+void DazaruBaseDevice::handlePhone(uint32_t action) { queueRequest("handlePhone", action, 0, {}); }
+void DazaruBaseDevice::stopScanRemoteDevice() { queueRequest("stopScanRemoteDevice", 0, 0, {}); }
+void DazaruBaseDevice::getLEADeviceList() { queueRequest("getLEADeviceList", mDevLinkType.load(), 0, {}); }
+
+void DazaruBaseDevice::setDevLinkType(uint8_t linkType) {
+    mDevLinkType = linkType;
+    queueRequest("setDevLinkType", linkType, 0, {});
+}
+
+void DazaruBaseDevice::setDongleBisName(std::string text) {
+    queueRequest("setDongleBisName", 0, 0, makeApiTextBlock(text));
+}
+void DazaruBaseDevice::setDongleBisQos(std::string text) { queueRequest("setDongleBisQos", 0, 0, makeApiTextBlock(text)); }
+void DazaruBaseDevice::setDongleBisCode(std::string text) {
+    queueRequest("setDongleBisCode", 0, 0, makeApiTextBlock(text));
+}
+void DazaruBaseDevice::setReportRate(uint16_t rate) { queueRequest("setReportRate", mTarget.load(), rate, {}); }
+void DazaruBaseDevice::getReportRate() { queueRequest("getReportRate", 0, 0, {}); }
+
+void DazaruBaseDevice::setPowerSaving(uint32_t idle1timeout, uint32_t idle2timeout, uint32_t standbytimeout) {
+    std::vector<uint8_t> block(kApiPowerSavingBlockSize);
+    putU32(block, 0, idle1timeout);
+    putU32(block, 4, idle2timeout);
+    putU32(block, 8, standbytimeout);
+    queueRequest("setPowerSaving", 0, 0, std::move(block));
+}
+
+void DazaruBaseDevice::getPowerSaving() { queueRequest("getPowerSaving", 0, 0, {}); }
+
+void DazaruBaseDevice::setKeyReMap(KeyRemapRecord remap) {
+    std::vector<uint8_t> block(kApiKeyRemapBlockSize);
+    std::memcpy(block.data(), &remap, sizeof remap);
+    queueRequest("setKeyReMap", remap.keyId, remap.keyType, std::move(block));
+}
+
+void DazaruBaseDevice::mouseChangeProfile(int32_t deviceType, uint8_t profile) {
+    LogSinkRegistry::log(mHandle, 2, "MouseChangeProfile DazaruDeviceType=" + deviceTypeName(deviceType));
+    queueRequest("mouseChangeProfile", profile, deviceType, {});
+}
+
+void DazaruBaseDevice::mouseGetProfile(int32_t deviceType) {
+    LogSinkRegistry::log(mHandle, 2, "MouseGetProfile DazaruDeviceType=" + deviceTypeName(deviceType));
+    queueRequest("mouseGetProfile", deviceType, 0, {});
+}
+
+void DazaruBaseDevice::mouseRestoreSetting(int32_t deviceType) {
+    LogSinkRegistry::log(mHandle, 2, "MouseRestoreSetting DazaruDeviceType=" + deviceTypeName(deviceType));
+    queueRequest("mouseRestoreSetting", deviceType, 0, {});
+}
+
+void DazaruBaseDevice::mouseGetBattery(int32_t deviceType) {
+    LogSinkRegistry::log(mHandle, 2, "MouseGetBattery DazaruDeviceType=" + deviceTypeName(deviceType));
+    queueRequest("mouseGetBattery", deviceType, 0, {});
+}

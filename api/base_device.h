@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -6,26 +7,156 @@
 #include <string>
 #include <vector>
 
+#include "api/api_info.h"
+#include "api/request_records.h"
 #include "dazaru_result.h"
+#include "engine/api_schedule_listener.h"
 #include "mmi/device_info.h"
 
 class AbstractHost;
 class DazaruApiScheduler;
+class DazaruCommonControl;
+class DazaruMmiControl;
+class DazaruPeqControl;
+class DazaruDspControl;
+class DazaruLEAControl;
+class DazaruLogDumpControl;
+class DazaruCustomProgramControl;
+class DazaruFotaControl;
+class DazaruBtHidFotaControl;
+class DazaruLEAFotaControl;
+class DazaruRelayFotaControl;
+class DazaruLEARelayFotaControl;
+class DazaruRU9275Control;
+class DazaruRU9275FotaControl;
 
 // The host application's API-result callback.
 using ApiResultCallback = void (*)(Result);
 
-// The object behind a device handle. The per-device state below is written by exports and
-// queries on one thread and read by packets and tasks on others, so the scalars are atomic.
-class DazaruBaseDevice {
+// The object behind a device handle: its connection, its controls (made on first use), its
+// API records and the per-device state that queries, packets and exports share.
+//
+// Devices are owned by shared pointers: the API schedule listener reaches its device through
+// a weak pointer, so a record never runs on a device that is gone.
+//
+// Locks: each control slot has a recursive creation mutex, held while a control is made and
+// initialised; mStateMutex is a leaf guarding the host, scheduler, listener, tag and control
+// pointers, never held while calling out. Neither is held while a control runs a record.
+class DazaruBaseDevice : public std::enable_shared_from_this<DazaruBaseDevice> {
 public:
-    class ApiScheduleListener;
+    class ApiScheduleListener : public IApiScheduleListener {
+    public:
+        ApiScheduleListener(std::weak_ptr<DazaruBaseDevice> device, uint16_t handle);
+        void onScheduleUpdated(ApiInfo info) override;
+        void onScheduleTimeout(ApiInfo info) override;
+        void onScheduleComplete(const std::string& lockerKey, ApiRecordId recordId) override;
+        void onScheduleClear(const std::string& lockerKey) override;
+
+        const std::string mName = "ApiScheduleListener";
+
+    private:
+        void log(const std::string& text) const;
+        std::weak_ptr<DazaruBaseDevice> mDevice;
+        uint16_t mHandle;
+    };
+
+    // The controls, in member order.
+    enum class ControlKind {
+        Fota,
+        LEAFota,
+        RelayFota,
+        LEARelayFota,
+        CustomProgram,
+        BtHidFota,
+        Common,
+        Mmi,
+        Peq,
+        Dsp,
+        LEA,
+        LogDump,
+        RU9275,
+        RU9275Fota,
+    };
+    static constexpr size_t kControlKindCount = 14;
 
     DazaruBaseDevice(uint16_t handle, std::shared_ptr<AbstractHost> host);
     virtual ~DazaruBaseDevice();
 
     DazaruBaseDevice(const DazaruBaseDevice&) = delete;
     DazaruBaseDevice& operator=(const DazaruBaseDevice&) = delete;
+
+    virtual int open();
+    virtual void close();
+    void stop();
+    void initControl();
+    void destroyControl();
+
+    std::shared_ptr<DazaruFotaControl> getFotaControl();
+    std::shared_ptr<DazaruLEAFotaControl> getLEAFotaControl();
+    std::shared_ptr<DazaruRelayFotaControl> getRelayFotaControl();
+    std::shared_ptr<DazaruLEARelayFotaControl> getLEARelayFotaControl();
+    std::shared_ptr<DazaruCustomProgramControl> getCustomProgramControl();
+    std::shared_ptr<DazaruBtHidFotaControl> getBtHidFotaControl();
+    std::shared_ptr<DazaruCommonControl> getCommonControl();
+    std::shared_ptr<DazaruMmiControl> getMmiControl();
+    std::shared_ptr<DazaruPeqControl> getPeqControl();
+    std::shared_ptr<DazaruDspControl> getDspControl();
+    std::shared_ptr<DazaruLEAControl> getLEAControl();
+    std::shared_ptr<DazaruLogDumpControl> getLogDumpControl();
+    std::shared_ptr<DazaruRU9275Control> getRU9275Control();
+    std::shared_ptr<DazaruRU9275FotaControl> getRU9275FotaControl();
+
+    // The control of that kind if it was made and not destroyed; makes none.
+    std::shared_ptr<DazaruCommonControl> existingControl(ControlKind kind) const;
+
+    void addApi(std::shared_ptr<BaseApiScheduleData> record);
+    // Ends the current record when it is the record `recordId` with that locker key.
+    void completeApi(const std::string& lockerKey, ApiRecordId recordId);
+    void clearApi(const std::string& lockerKey);
+    void execApi(ApiInfo info);
+    // A record that nothing runs: reports the failure through the API-result callback and
+    // ends the record, so the next one runs.
+    void endUnservedRecord(const ApiInfo& info);
+
+    static std::string deviceTypeName(int deviceType);
+    static std::string linkTypeName(int linkType);
+
+    // Request methods: each queues one API record.
+    void getDeviceType();
+    void getTwsConnectStatus();
+    void getAgentChannel();
+    void getBatteryInfo();
+    void checkRemoteStatus();
+    void getDeviceInfo();
+    void setDeviceName(std::string name);
+    void getAllEQSettings();
+    void getRunningEQSetting();
+    void setEQSetting(int32_t eq_categoryId, uint8_t eq_saveOrNot, EqPayload payload);
+    void getAncSettings();
+    void setAncSettings(int32_t anc_saveOrNot, AncSettingsRecord settings);
+    void getGameChatMixRatio();
+    void setGameChatMixRatio(uint32_t ratio);
+    void getGameMicVolume();
+    void setGameMicVolume(uint8_t volume);
+    void getGestureStatus();
+    void setGestureStatus(GestureSettingsRecord settings);
+    void getMmiState();
+    void handlePhone(uint32_t action);
+    void stopScanRemoteDevice();
+    void getLEADeviceList();
+    void setDevLinkType(uint8_t linkType);
+    void setDongleBisName(std::string text);
+    void setDongleBisQos(std::string text);
+    void setDongleBisCode(std::string text);
+    void setReportRate(uint16_t rate);
+    void getReportRate();
+    void setPowerSaving(uint32_t idle1timeout, uint32_t idle2timeout, uint32_t standbytimeout);
+    void getPowerSaving();
+    void setKeyReMap(KeyRemapRecord remap);
+    void mouseChangeProfile(int32_t deviceType, uint8_t profile);
+    void mouseGetProfile(int32_t deviceType);
+    void mouseRestoreSetting(int32_t deviceType);
+    void mouseGetBattery(int32_t deviceType);
 
     // True when the device's connection is a USB HID link, whose transport takes the first
     // byte of every item as its channel.
@@ -47,8 +178,12 @@ public:
     // The agent channel kept in a remote device's stored status; nothing on other devices.
     virtual void setStoredChannel(uint8_t channel);
 
-    std::string mTag;
-    uint16_t mHandle;
+    std::string tag() const;
+    std::shared_ptr<AbstractHost> host() const;
+    std::shared_ptr<DazaruApiScheduler> apiScheduler() const;
+    std::shared_ptr<ApiScheduleListener> apiScheduleListener() const;
+
+    std::atomic<uint16_t> mHandle;
 
     const std::string mCommonControlKey = "CommonControlKey";
     const std::string mMmiControlKey = "MmiControlKey";
@@ -57,11 +192,7 @@ public:
     const std::string mLEAControlKey = "LEAControlKey";
     const std::string mLogDumpControlKey = "LogDumpControlKey";
 
-    std::shared_ptr<AbstractHost> mHost;
-
     std::atomic<uint8_t> mTarget{0};
-    std::shared_ptr<DazaruApiScheduler> mApiScheduler;
-    std::shared_ptr<ApiScheduleListener> mApiScheduleListener;
     std::atomic<int32_t> mConnectedDeviceType{-1};
     std::atomic<ApiResultCallback> mApiResultCallback{nullptr};
     std::atomic<uint8_t> gIsPartnerExisting{0};
@@ -82,4 +213,27 @@ public:
     mutable std::mutex mDeviceInfoMutex;
 
     const std::string mRU9275ControlKey = "YO8922UepqmekIkj";
+
+protected:
+    // For the derived devices, which share the local device's scheduler and listener.
+    void adoptScheduler(std::shared_ptr<ApiScheduleListener> listener, std::shared_ptr<DazaruApiScheduler> scheduler);
+    void setTag(std::string tag);
+    void log(const std::string& text, int level = 2) const;
+
+private:
+    struct ControlSlot {
+        std::recursive_mutex createMutex;
+        std::shared_ptr<DazaruCommonControl> control;  // under mStateMutex
+    };
+
+    std::shared_ptr<DazaruCommonControl> obtainControl(ControlKind kind);
+    std::shared_ptr<DazaruCommonControl> controlForApi(int32_t apiId);
+    void queueRequest(const char* method, double param1, double param2, std::vector<uint8_t> data);
+
+    mutable std::mutex mStateMutex;
+    std::string mTag;
+    std::shared_ptr<AbstractHost> mHost;
+    std::shared_ptr<DazaruApiScheduler> mApiScheduler;
+    std::shared_ptr<ApiScheduleListener> mApiScheduleListener;
+    std::array<ControlSlot, kControlKindCount> mControls;
 };

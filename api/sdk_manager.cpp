@@ -1,6 +1,8 @@
 #include "api/sdk_manager.h"
 
 #include "api/base_device.h"
+#include "api/local_device.h"
+#include "api/remote_device.h"
 
 DazaruSdkManager& DazaruSdkManager::getInstance() {
     static DazaruSdkManager manager;
@@ -11,8 +13,9 @@ std::shared_ptr<DazaruBaseDevice> DazaruSdkManager::getDevice(uint16_t handle) c
     const size_t index = handle >> 8;
     if (index >= mEntries.size()) return nullptr;
     if ((handle & 0xFF) == 0) return mEntries[index].device;
-    // Remote devices are not listed yet.
-    return nullptr;
+    auto local = std::dynamic_pointer_cast<DazaruLocalDevice>(mEntries[index].device);
+    if (!local) return nullptr;
+    return local->getRemoteDevice(handle);
 }
 
 std::shared_ptr<DazaruBaseDevice> DazaruSdkManager::getLocalDevice(uint16_t handle) const {

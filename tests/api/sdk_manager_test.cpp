@@ -58,7 +58,7 @@ TEST_F(SdkManagerTest, RelayDestinationIsOneValueOfTwoBytes) {
 
 TEST(BaseDeviceTest, InitialValues) {
     DazaruBaseDevice d(0x0100, nullptr);
-    EXPECT_EQ(d.mTag, "DazaruBaseDevice(0x0100)");
+    EXPECT_EQ(d.tag(), "DazaruBaseDevice(0x0100)");
     EXPECT_EQ(d.mHandle, 0x0100);
     EXPECT_EQ(d.mCommonControlKey, "CommonControlKey");
     EXPECT_EQ(d.mLogDumpControlKey, "LogDumpControlKey");
@@ -74,7 +74,7 @@ TEST(BaseDeviceTest, InitialValues) {
     EXPECT_EQ(d.mConnectionMode, 0);
     EXPECT_EQ(d.mDongleLinkMode, 1);
     EXPECT_EQ(d.mApiResultCallback.load(), nullptr);
-    EXPECT_EQ(d.mApiScheduler, nullptr);
+    EXPECT_EQ(d.apiScheduler(), nullptr);
 }
 
 }  // namespace

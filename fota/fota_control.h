@@ -1,0 +1,23 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/common_control.h"
+
+// Single-device firmware update; driven directly by the firmware-update entry points.
+class DazaruFotaControl : public DazaruCommonControl {
+public:
+    DazaruFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host);
+    ~DazaruFotaControl() override;
+
+    // Whether the ping timer starts during an update.
+    std::atomic<bool> mIsPingTimerEnabled{true};
+
+protected:
+    // For the variants: their own class name (log tag) and key.
+    DazaruFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host,
+                      const char* className, const char* key);
+};

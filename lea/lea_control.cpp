@@ -1,0 +1,11 @@
+#include "lea/lea_control.h"
+
+#include "engine/hex_util.h"
+
+DazaruLEAControl::DazaruLEAControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
+    : DazaruCommonControl(handle, listener, std::move(host)) {
+    mControlKey = "LEAControlKey";
+    mTag = "DazaruLEAControl(" + uint16ToHex(handle, false) + ")";
+}
+
+DazaruLEAControl::~DazaruLEAControl() = default;
