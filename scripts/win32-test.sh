@@ -15,8 +15,10 @@ cmake --build "$BUILD" -j"$JOBS"
 
 # A fresh 32-bit prefix of this build's own; wine's helper processes must not outlive the run
 # attached to ctest's pipes, so a persistent server is started first and stopped at the end.
-export WINEARCH=win32 WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# TZ: the local-time tests expect UTC, and wine takes its zone from it.
+export TZ=UTC WINEARCH=win32 WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 wineserver -p >/dev/null 2>&1
