@@ -1,4 +1,5 @@
 #include "engine/common_control.h"
+#include "engine/common_control_api.h"
 
 #include <algorithm>
 #include <chrono>
@@ -171,6 +172,7 @@ void DazaruCommonControl::setCurrentTask(std::shared_ptr<DazaruBaseTask> task) {
 
 bool DazaruCommonControl::execApi(ApiInfo info) {
     log(", step = execApi");
+    if (runCommonApiHandler(*this, info)) return true;
     log(", warning = unknown Api", 0);
     return false;
 }
@@ -530,8 +532,10 @@ bool DazaruCommonControl::doTimeoutRetry() {
         const int64_t now = platform::monotonicTicks();
         const int64_t duration = (now - startTime) / platform::kTicksPerMs;
         log(", variable = check command: " + packet->mName);
-        log(", variable = StartTime: " + std::to_string(startTime));
-        log(", variable = DateTime.Now: " + ticksToLocalTimeText(platform::wallClockTicks()));
+        // Ages run on the monotonic clock; the lines show wall-clock times.
+        const int64_t wallNow = platform::wallClockTicks();
+        log(", variable = StartTime: " + ticksToLocalTimeText(wallNow - (now - startTime)));
+        log(", variable = DateTime.Now: " + ticksToLocalTimeText(wallNow));
         log(", variable = duration: " + std::to_string(duration) + "ms");
         // Every send, the last resend included, gets its full response time-out.
         if (duration < 0 || duration < static_cast<int64_t>(packet->mTimeout)) continue;

@@ -4,10 +4,11 @@
 #include <iostream>
 
 #include "libLinker/common/log_sink_registry.h"
-#define DZ_TEMP_NO_HID
 #include "libLinker/physical/abstract_physical.h"
 #include "libLinker/physical/hid_controller.h"
+#include "libLinker/physical/uart_phy.h"
 #include "libLinker/transport/abstract_transport.h"
+#include "libLinker/transport/h4_transport.h"
 #include "libLinker/transport/hid_transport.h"
 #include "platform/time.h"
 
@@ -44,17 +45,13 @@ bool GeneralHost::createLink(int linkType, std::unique_ptr<AbstractPhysical>& ph
                              std::unique_ptr<AbstractTransport>& transport) {
     switch (linkType) {
         case LinkParam::kLinkTypeUsbHid:
-#ifndef DZ_TEMP_NO_HID
             physical = std::make_unique<HidController>(mHandle);
             transport = std::make_unique<HidTransport>(mHandle);
             return true;
-#else
-            return false;
-#endif
         case LinkParam::kLinkTypeUart:
-            // The COM-port link (UartPhy with H4Transport) plugs in here.
-            logTagged(mHandle, 0, mTag, "warning", "UART link is not available");
-            return false;
+            physical = std::make_unique<UartPhy>(mHandle);
+            transport = std::make_unique<H4Transport>(mHandle);
+            return true;
         default:
             return false;
     }

@@ -20,6 +20,13 @@ struct LinkParam {
     uint16_t vid;
     uint16_t pid;
     std::string serial;  // UTF-8; empty = any device. A successful HID open writes the device's serial here.
+
+    // COM-port link only (link type 2): the port's number, baud rate, handshake mode
+    // (0 none, 1 hardware, 2 XON/XOFF) and whether DTR is raised while the port is open.
+    int32_t comPort = 0;
+    uint32_t baudRate = 115200;
+    int32_t handshake = 0;
+    bool dtr = false;
 };
 
 // Base of every physical link (USB HID, COM port).

@@ -1,6 +1,7 @@
 #include "libLinker/transport/h4_transport.h"
 
 #include "libLinker/transport/frame_recognisers.h"
+#include "libLinker/transport/h4_receive.h"
 
 namespace {
 constexpr transport_detail::RecogniserRules kUartRules{H4Transport::kMaxFrameLength, true};
@@ -27,8 +28,13 @@ bool H4Transport::parseTxDataToPacket(const std::vector<uint8_t>& item, int mtu)
 }
 
 bool H4Transport::parseRxData(const std::vector<uint8_t>& chunk) {
-    // The receive side belongs with the COM-port link; until then nothing is reassembled.
-    return false;
+    // The COM-port link hands over the line's bytes without any header: one stream, channel 0.
+    std::lock_guard<std::recursive_mutex> lock(mRxMutex);
+    mCurrentChannel = 0;
+    return h4::reassembleStream(
+        reassemblyQueue(0), chunk.data(), chunk.size(), [this](std::deque<uint8_t>& q) { return parseHciEvent(q); },
+        [this](std::deque<uint8_t>& q) { return parseAcl(q); },
+        [this](std::deque<uint8_t>& q) { return parseVoveFrame(q); });
 }
 
 bool H4Transport::parseHciEvent(std::deque<uint8_t>& queue) {

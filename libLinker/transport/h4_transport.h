@@ -11,7 +11,8 @@ public:
     ~H4Transport() override;
 
     bool parseTxDataToPacket(const std::vector<uint8_t>& item, int mtu) override;
-    // Receive side: comes with the COM-port link.
+    // Reassembles the raw line bytes the COM-port link read, as channel 0; true when at least
+    // one frame was completed and queued.
     bool parseRxData(const std::vector<uint8_t>& chunk) override;
 
     // Frame recognisers on a reassembly queue: each waits (false, queue untouched), drops one byte

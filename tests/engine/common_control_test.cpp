@@ -1,6 +1,7 @@
 // The common control end to end: real host, HID transport and link against the simulated device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -122,8 +123,44 @@ TEST_F(CommonControlTest, FailedStatusIsResentAtOnceAndFailsTheTaskAtTheLimit) {
     EXPECT_EQ(fail.message, commandName(20) + "->Flaky:ERROR_STATUS fail");
     EXPECT_EQ(ev.back().recordId, 9u);
     EXPECT_TRUE(eventually([&] { return idle(); }));
+    // Written by the receive thread after the failure record is out.
+    EXPECT_TRUE(eventually([&] { return log.contains("step = DazaruCommonControl.onStopped()"); }));
     EXPECT_TRUE(log.contains("step = stop when fail"));
-    EXPECT_TRUE(log.contains("step = DazaruCommonControl.onStopped()"));
+}
+
+TEST_F(CommonControlTest, WorkThatTheNextRecordQueuesWhileAFailureIsDeliveredStillRuns) {
+    // The device runs its next record inside the ending call, on the same thread: that
+    // record's task must survive the failed control's clean-up.
+    auto packet = std::make_shared<TestPacket>(kHandle, 0x3101, "Broken");
+    packet->acceptFailedStatus = true;
+    packet->mMaxRetry = 0;
+    dev->failCommand(0x3101, 0x02);
+    sim::answerAtOnce(*dev, 0x3102);
+    auto next = std::make_shared<TestTask>(kHandle, "NextRecord", makePackets(kHandle, 0x3102, 1));
+    rec.hook_ = [&](const Event& e) {
+        if (e.kind == Event::Complete && e.recordId == 60) {
+            DazaruCommonControl::ApiRecordScope scope(*control, 61);
+            control->addTask(next);
+        }
+    };
+    auto broken = std::make_shared<TestTask>(kHandle, "Broken", std::vector<std::shared_ptr<BaseVovePacket>>{packet});
+    auto queuedBehind = std::make_shared<TestTask>(kHandle, "Behind", makePackets(kHandle, 0x3102, 1));
+    control->handler = [&](TestControl& c, const ApiInfo&) {
+        c.addTask(broken);
+        c.addTask(queuedBehind);  // dropped without a result, as the failed task's own work
+    };
+    ApiInfo info;
+    info.recordId = 60;
+    control->runApiRecord(info);
+    ASSERT_TRUE(rec.waitFor([](const std::vector<Event>& ev) {
+        for (const auto& e : ev)
+            if (e.kind == Event::Complete && e.recordId == 61) return true;
+        return false;
+    }));
+    const std::vector<std::string> api = messagesOf(rec.events(), Event::Api);
+    EXPECT_EQ(std::count(api.begin(), api.end(), "NextRecord done"), 1);
+    EXPECT_EQ(std::count(api.begin(), api.end(), "start task Behind"), 0);
+    EXPECT_TRUE(eventually([&] { return idle(); }));
 }
 
 TEST_F(CommonControlTest, FailedStatusThenGoodAnswerEndsTheTaskNormally) {

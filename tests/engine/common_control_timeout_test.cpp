@@ -69,7 +69,12 @@ TEST_F(ControlTimeoutTest, UnansweredCommandIsResentUpToItsLimitAndEverySendGets
 TEST_F(ControlTimeoutTest, TwoCommandsTimingOutInOneTickAreBothResent) {
     control->SLINDING_WINDOW_COUNT = 2;
     auto packets = makePackets(kHandle, 0x7101, 2);
-    for (auto& p : packets) p->mMaxRetry = 1;
+    for (auto& p : packets) {
+        p->mMaxRetry = 1;
+        // Shorter than the timer period, so that both are due at the first tick even though the
+        // second entered the window a little after the timer started.
+        p->mTimeout = 1000;
+    }
     runInRecord(41, std::make_shared<TestTask>(kHandle, "Pair", packets));
     ASSERT_TRUE(rec.waitForCount(Event::Clear, -100, -100, 1, 30000));
     const std::vector<Event> ev = rec.events();

@@ -25,6 +25,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return events_;
     }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.clear();
+    }
     size_t count(const std::string& e) {
         auto all = get();
         return static_cast<size_t>(std::count(all.begin(), all.end(), e));
@@ -151,8 +155,8 @@ TEST_F(GeneralHostTest, OpenBusCreatesTheLinkAndReportsInitializedThenConnected)
 }
 
 TEST_F(GeneralHostTest, OpenBusFailures) {
-    // Unknown link type, and the COM-port link that is not available yet: nothing is told.
-    for (int type : {0, 2, 7}) {
+    // Unknown link types: no link is made and nothing is told.
+    for (int type : {0, 7}) {
         auto h = makeHost(type);
         EXPECT_FALSE(h->openBus()) << type;
         EXPECT_FALSE(h->isOpened());
@@ -160,6 +164,15 @@ TEST_F(GeneralHostTest, OpenBusFailures) {
         EXPECT_FALSE(h->start());
     }
     EXPECT_TRUE(states->get().empty());
+
+    // A COM-port link whose port maps to no device: made, then closed again.
+    {
+        auto uart = makeHost(LinkParam::kLinkTypeUart);
+        EXPECT_FALSE(uart->openBus());
+        EXPECT_FALSE(uart->isOpened());
+        EXPECT_EQ(states->get(), (std::vector<std::string>{"initialized", "disconnected"}));
+    }
+    states->clear();
 
     // The physical open fails: initialized, then (through closeBus) disconnected.
     host->nextOpenResult = -1;
@@ -278,6 +291,7 @@ TEST(GeneralHostRxTest, EveryCompletedFrameReachesTheDataListenersInOrder) {
     ASSERT_TRUE(rig.frames->waitFrames(3));
     EXPECT_EQ(rig.frames->frames(), (std::vector<std::vector<uint8_t>>{
                                         {0x00, 0x05, 0xA1, 0}, {0x00, 0x05, 0xA1, 1}, {0x00, 0x05, 0xB2, 0}}));
+    rig.firstCycles(1);  // the cycle is over: every frame was taken off the queue
     EXPECT_EQ(rig.host->transport->getRxPacketQueueSize(), 0u);
 }
 

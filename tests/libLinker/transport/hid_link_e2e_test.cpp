@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "custom/vove_read_nv.h"
+#include "engine/result.h"
 #include "libLinker/physical/hid_controller.h"
 #include "libLinker/transport/hid_transport.h"
 #include "tests/sim/sim_device.h"
@@ -60,8 +62,14 @@ TEST_F(HidLinkEndToEndTest, NvReadRoundTrip) {
     for (int i = 0; i < 130; ++i) value.push_back(static_cast<uint8_t>(0xC0 ^ i));
     dev->setNv(0x1002, value);
 
-    // Local routing prefix 00, then 05 5A, length 6, command 0C 0A, key 02 10, read length E8 03.
-    const Bytes item = {0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x02, 0x10, 0xE8, 0x03};
+    // The library builds the command...
+    auto packet = std::make_shared<VoveReadNV>(0x0100);
+    packet->mNvKey = 0x1002;
+    Bytes item;
+    packet->genReadNvPacket(item);
+    // ... which must be what the layout says: local prefix 00, 05 5A, length 6, command 0C 0A,
+    // key 02 10, read length E8 03.
+    ASSERT_EQ(item, (Bytes{0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x02, 0x10, 0xE8, 0x03}));
     sendItem(item);
     ASSERT_EQ(dev->commands().size(), 1u);
     EXPECT_EQ(dev->commands()[0].channel, 0x00);
@@ -75,6 +83,10 @@ TEST_F(HidLinkEndToEndTest, NvReadRoundTrip) {
     const std::vector<Bytes> frames = receive();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], expected);
+    // And the packet takes it as its answer.
+    ASSERT_TRUE(packet->respParser(frames[0]));
+    ASSERT_EQ(packet->mResults.size(), 1u);
+    EXPECT_EQ(packet->mResults[0]->mData, value);
 }
 
 TEST_F(HidLinkEndToEndTest, AnswersOfTwoChannelsAndNoiseBetweenThem) {
