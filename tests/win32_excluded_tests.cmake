@@ -7,6 +7,18 @@ set(DZ_WIN32_EXCLUDED_TESTS
   # dl_iterate_phdr (link.h) to prove no hidapi shared object is loaded, and errno values
   # of the hidraw driver mapped by the Linux HID layer.
   platform/hid_platform_test.cpp
+  # termios settings of the Linux serial layer, sysfs port listing.
+  platform/serial_linux_test.cpp
+  # COM-port links driven through a Linux pseudo-terminal (openpty, termios) in the test process.
+  libLinker/physical/uart_host_test.cpp
+  libLinker/physical/uart_link_test.cpp
+  libLinker/physical/uart_phy_test.cpp
+)
+
+# Simulator parts left out of the Windows build, relative to tests/.
+set(DZ_WIN32_EXCLUDED_SIM
+  # The pseudo-terminal device side of the COM-port tests above.
+  sim/uart_pty_sim.cpp
 )
 
 # Single test cases left out of the Windows build (gtest names), with the reason of each.
