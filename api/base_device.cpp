@@ -92,13 +92,10 @@ const ApiRoute kApiRoutes[] = {
 
 size_t indexOf(ControlKind kind) { return static_cast<size_t>(kind); }
 
-// The link type of a host's link parameters, which the host keeps to itself.
-struct HostLinkAccess : AbstractHost {
-    static int linkType(const AbstractHost& host) {
-        const std::shared_ptr<LinkParam>& param = host.*(&HostLinkAccess::mLinkParam);
-        return param ? param->linkType : -1;
-    }
-};
+int linkTypeOf(const AbstractHost& host) {
+    const std::shared_ptr<LinkParam> param = host.getLinkParam();
+    return param ? param->linkType : -1;
+}
 
 void putU32(std::vector<uint8_t>& block, size_t offset, uint32_t value) { std::memcpy(&block[offset], &value, 4); }
 void putF64(std::vector<uint8_t>& block, size_t offset, double value) { std::memcpy(&block[offset], &value, 8); }
@@ -224,7 +221,7 @@ std::string DazaruBaseDevice::linkTypeName(int linkType) {
 int DazaruBaseDevice::open() {
     std::shared_ptr<AbstractHost> h = host();
     if (!h) return -1;
-    log(", link_type = " + linkTypeName(HostLinkAccess::linkType(*h)), 1);
+    log(", link_type = " + linkTypeName(linkTypeOf(*h)), 1);
     if (!h->openBus()) return -1;
     h->start();
     auto listener = std::make_shared<ApiScheduleListener>(weak_from_this(), mHandle);

@@ -40,6 +40,8 @@ public:
     HostStateListenerMgr& getStateListenerMgr() { return *mStateListenerMgr; }
     DazaruTxScheduler& getTxScheduler() { return *mTxScheduler; }
     uint16_t getHandle() const { return mHandle; }
+    // The connection's link parameters (link type, ids, serial the open wrote back).
+    std::shared_ptr<LinkParam> getLinkParam() const { return mLinkParam; }
 
     // Hands the scheduler's bytes to the host's send, and its lock expiries to the frame listeners.
     class TxScheduleListener : public ITxScheduleListener {

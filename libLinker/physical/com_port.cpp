@@ -1,6 +1,7 @@
 #include "libLinker/physical/com_port.h"
 
 #include "platform/serial.h"
+#include "platform/text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -33,31 +34,10 @@ int enumerateComPorts(std::vector<ComPortInfo>& list) {
 }
 
 std::wstring formatWString(const wchar_t* format, ...) {
-    constexpr size_t kStackChars = 7168;
-    wchar_t stackBuf[kStackChars];
+    if (!format) return std::wstring();
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vswprintf(stackBuf, kStackChars, format, copy);
-    va_end(copy);
-    if (n >= 0) {
-        va_end(args);
-        return std::wstring(stackBuf, static_cast<size_t>(n));
-    }
-    // vswprintf only says "did not fit", never how much is needed; a growing stream takes
-    // the whole text. A text that cannot be formatted at all (encoding error) gives "".
-    std::wstring result;
-    wchar_t* heap = nullptr;
-    size_t heapChars = 0;
-    if (FILE* stream = open_wmemstream(&heap, &heapChars)) {
-        va_copy(copy, args);
-        const int m = std::vfwprintf(stream, format, copy);
-        va_end(copy);
-        std::fclose(stream);
-        if (m >= 0 && heap) result.assign(heap, heapChars);
-    }
-    std::free(heap);
+    std::wstring text = platform::vformatWide(format, args);
     va_end(args);
-    return result;
+    return text;
 }
