@@ -27,8 +27,4 @@ set(DZ_WIN32_EXCLUDED_CASES
   WstringToUtf8Test.ConvertsAndRejects
   # Expects glibc's C-locale "%c" text; the Windows C runtime's "%c" is "01/02/20 03:04:05".
   LocalTimeTest.TicksSince1970FormatAsPercentC
-  # Not platform-specific but racy: it reads the receive queue's size right after the third
-  # frame reached the listener, before the receive thread pops that frame (about 1 run in 20
-  # under wine). To come back once the test waits for the queue to drain.
-  GeneralHostRxTest.EveryCompletedFrameReachesTheDataListenersInOrder
 )

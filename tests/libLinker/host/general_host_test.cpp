@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <future>
 
 #include "tests/libLinker/host/host_fakes.h"
@@ -291,7 +294,9 @@ TEST(GeneralHostRxTest, EveryCompletedFrameReachesTheDataListenersInOrder) {
     ASSERT_TRUE(rig.frames->waitFrames(3));
     EXPECT_EQ(rig.frames->frames(), (std::vector<std::vector<uint8_t>>{
                                         {0x00, 0x05, 0xA1, 0}, {0x00, 0x05, 0xA1, 1}, {0x00, 0x05, 0xB2, 0}}));
-    rig.firstCycles(1);  // the cycle is over: every frame was taken off the queue
+    // The last frame leaves the queue just after its listener call returns.
+    for (int i = 0; i < 5000 && rig.host->transport->getRxPacketQueueSize() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(rig.host->transport->getRxPacketQueueSize(), 0u);
 }
 
