@@ -33,4 +33,46 @@ typedef void (*DzUpdateResultCallback)(int status, int type, const char* message
 
 /* ---- Result fetching and stored state ---- */
 
+/* The device information of one side (agent earbud, partner earbud or a single device), as
+ * GetDeviceInfoResultEx fills it: 596 bytes, no padding. Every text is zero-terminated and holds
+ * at most 63 characters. */
+typedef struct DzDeviceInfoResult {
+    char fw_info_2[64];       /* second piece of the firmware information */
+    char fw_info_1[64];       /* first piece of the firmware information */
+    char fw_info_3[64];       /* the second piece again */
+    char fw_version[64];
+    char bd_address[64];      /* "66:55:44:33:22:11", most significant byte first */
+    char device_name[64];     /* the user name, else the default name */
+    char reserved_text_1[64]; /* always empty */
+    char reserved_text_2[64]; /* always empty */
+    char role_name[64];       /* "MASTER" (single device), "TWS_MASTER", "TWS_SLAVE", ... */
+    uint32_t reserved_1;      /* always 0 */
+    uint32_t is_agent;        /* 1 for the agent's or single device's record, else 0 */
+    uint32_t kind;
+    int32_t channel;
+    uint32_t reserved_2;      /* always 0 */
+} DzDeviceInfoResult;
+
+#ifdef __cplusplus
+static_assert(sizeof(DzDeviceInfoResult) == 596, "DzDeviceInfoResult must stay 596 bytes");
+static_assert(offsetof(DzDeviceInfoResult, role_name) == 512 && offsetof(DzDeviceInfoResult, is_agent) == 580 &&
+                  offsetof(DzDeviceInfoResult, channel) == 588 && offsetof(DzDeviceInfoResult, reserved_2) == 592,
+              "DzDeviceInfoResult field offsets are fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzDeviceInfoResult) == 596, "DzDeviceInfoResult must stay 596 bytes");
+_Static_assert(offsetof(DzDeviceInfoResult, role_name) == 512 && offsetof(DzDeviceInfoResult, is_agent) == 580 &&
+                   offsetof(DzDeviceInfoResult, channel) == 588 && offsetof(DzDeviceInfoResult, reserved_2) == 592,
+               "DzDeviceInfoResult field offsets are fixed");
+#endif
+
+/* Copies the records of the device's last completed device-information query (request it first
+ * and wait for its result, type 1012): the first into agent, the second into partner. A record
+ * without an entry (the partner of a single device, anything before the first query) and a null
+ * pointer are left alone; so is everything for a handle that names no device. */
+DZ_API void GetDeviceInfoResultEx(uint16_t handle, DzDeviceInfoResult* agent, DzDeviceInfoResult* partner);
+
+/* The product category the device reported; 26 until it reports one, and for a handle that
+ * names no device. */
+DZ_API int32_t GetProductCategoryEx(uint16_t handle);
+
 #endif /* DAZARU_HID_CORE_LIB_H */

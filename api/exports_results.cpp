@@ -1,0 +1,58 @@
+// Exports that copy state kept on a device into the host's buffers; they send nothing.
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+#include "DazaruHidCoreLib.h"
+#include "api/base_device.h"
+#include "api/sdk_manager.h"
+#include "mmi/device_info.h"
+
+// The public record and the library's own must be the same bytes, field for field.
+#define DZ_SAME_FIELD(field)                                                              \
+    static_assert(offsetof(DzDeviceInfoResult, field) == offsetof(DeviceInfoRecord, field) && \
+                      sizeof(DzDeviceInfoResult::field) == sizeof(DeviceInfoRecord::field),   \
+                  "device-information record field " #field)
+static_assert(sizeof(DzDeviceInfoResult) == sizeof(DeviceInfoRecord), "device-information record size");
+DZ_SAME_FIELD(fw_info_2);
+DZ_SAME_FIELD(fw_info_1);
+DZ_SAME_FIELD(fw_info_3);
+DZ_SAME_FIELD(fw_version);
+DZ_SAME_FIELD(bd_address);
+DZ_SAME_FIELD(device_name);
+DZ_SAME_FIELD(reserved_text_1);
+DZ_SAME_FIELD(reserved_text_2);
+DZ_SAME_FIELD(role_name);
+DZ_SAME_FIELD(reserved_1);
+DZ_SAME_FIELD(is_agent);
+DZ_SAME_FIELD(kind);
+DZ_SAME_FIELD(channel);
+DZ_SAME_FIELD(reserved_2);
+#undef DZ_SAME_FIELD
+
+namespace {
+constexpr int32_t kUnknownProductCategory = 26;
+}  // namespace
+
+DZ_API void GetDeviceInfoResultEx(uint16_t handle, DzDeviceInfoResult* agent, DzDeviceInfoResult* partner) {
+    try {
+        const std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(handle);
+        if (!device) return;
+        // Start from the host's bytes so a record without an entry goes back unchanged; the
+        // copy out of the list happens in one step under the device's lock.
+        DeviceInfoRecord agentRecord;
+        DeviceInfoRecord partnerRecord;
+        if (agent) std::memcpy(&agentRecord, agent, sizeof agentRecord);
+        if (partner) std::memcpy(&partnerRecord, partner, sizeof partnerRecord);
+        copyDeviceInfoRecords(*device, agent ? &agentRecord : nullptr, partner ? &partnerRecord : nullptr);
+        if (agent) std::memcpy(agent, &agentRecord, sizeof agentRecord);
+        if (partner) std::memcpy(partner, &partnerRecord, sizeof partnerRecord);
+    } catch (...) {
+        // Nothing may cross into the caller's C frames; the records stay as they were.
+    }
+}
+
+DZ_API int32_t GetProductCategoryEx(uint16_t handle) {
+    const std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(handle);
+    return device ? device->mProductCategory.load() : kUnknownProductCategory;
+}
