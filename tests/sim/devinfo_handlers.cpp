@@ -110,6 +110,10 @@ void DevInfoSim::onFrame(SimDevice& d, const SimFrame& f) {
         const DevInfoEarbud& node = aboutPartner ? partner : agent;
         Bytes body{0x00, payload[0]};
         if (f.cmdId() == kBattery) {
+            if (batteryWrongRoleAnswers > 0) {
+                --batteryWrongRoleAnswers;
+                body[1] ^= 0x01;
+            }
             body.push_back(node.battery);
         } else {
             body.push_back(static_cast<uint8_t>(node.fwVersion.size()));

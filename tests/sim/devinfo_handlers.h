@@ -62,6 +62,7 @@ public:
     bool partnerPresent = true;
     uint8_t mmiState = 0;
     bool shortMmiAnswer = false;  // answers 05 5B 02 00 80 2C, without the state byte
+    int batteryWrongRoleAnswers = 0;  // this many battery answers name the other side's role
 
     std::vector<NvWrite> writes() const;
     // Every 0x0A0C read key in order, with whether it went to the partner.
