@@ -69,44 +69,65 @@ struct ChipOps {
     static constexpr FotaOps ops{&query, &start, &commit, &cancel, nullptr};
 };
 
-using ControlGetter = std::shared_ptr<DazaruCommonControl> (*)(DazaruBaseDevice&);
+using ControlKind = DazaruBaseDevice::ControlKind;
 
-std::shared_ptr<DazaruCommonControl> fota(DazaruBaseDevice& d) { return d.getFotaControl(); }
-std::shared_ptr<DazaruCommonControl> leaFota(DazaruBaseDevice& d) { return d.getLEAFotaControl(); }
-std::shared_ptr<DazaruCommonControl> relayFota(DazaruBaseDevice& d) { return d.getRelayFotaControl(); }
-std::shared_ptr<DazaruCommonControl> leaRelayFota(DazaruBaseDevice& d) { return d.getLEARelayFotaControl(); }
-std::shared_ptr<DazaruCommonControl> btHidFota(DazaruBaseDevice& d) { return d.getBtHidFotaControl(); }
-std::shared_ptr<DazaruCommonControl> chipFota(DazaruBaseDevice& d) { return d.getRU9275FotaControl(); }
+// Through the device's getter, which makes the control on first use.
+std::shared_ptr<DazaruCommonControl> fetch(DazaruBaseDevice& device, ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Fota: return device.getFotaControl();
+    case ControlKind::LEAFota: return device.getLEAFotaControl();
+    case ControlKind::RelayFota: return device.getRelayFotaControl();
+    case ControlKind::LEARelayFota: return device.getLEARelayFotaControl();
+    case ControlKind::BtHidFota: return device.getBtHidFotaControl();
+    case ControlKind::RU9275Fota: return device.getRU9275FotaControl();
+    default: return nullptr;
+    }
+}
 
 struct FotaRoute {
-    ControlGetter control;    // the device reached otherwise
-    ControlGetter leControl;  // the device reached over LE Audio
+    ControlKind control;      // the device reached otherwise
+    ControlKind leControl;    // the device reached over LE Audio
     const FotaOps* ops;       // none: the target has no update control
     uint8_t entries;          // the entry points that reach the control
     bool alsoCustomProgram;   // the update-result callback goes to the custom-program control too
 };
 
-constexpr FotaRoute kNoRoute{nullptr, nullptr, nullptr, 0, false};
+constexpr FotaRoute kNoRoute{ControlKind::Fota, ControlKind::Fota, nullptr, 0, false};
 constexpr const FotaOps* kSingle = &UpdateControlOps<DazaruFotaControl>::ops;
 constexpr const FotaOps* kPair = &UpdateControlOps<DazaruRelayFotaControl>::ops;
 constexpr const FotaOps* kChip = &ChipOps::ops;
 
 // Indexed by the target device code.
 const std::array<FotaRoute, 13> kFotaRoutes = {{
-    /* 0 */ {&fota, &leaFota, kSingle, kEveryEntry, false},
-    /* 1 */ {&fota, &leaFota, kSingle, kEveryEntry, false},
+    /* 0 */ {ControlKind::Fota, ControlKind::LEAFota, kSingle, kEveryEntry, false},
+    /* 1 */ {ControlKind::Fota, ControlKind::LEAFota, kSingle, kEveryEntry, false},
     /* 2 */ kNoRoute,
     /* 3 */ kNoRoute,
-    /* 4 */ {&relayFota, &leaRelayFota, kPair, kEveryEntry, true},
-    /* 5 */ {&relayFota, &leaRelayFota, kPair, kEveryEntry, true},
-    /* 6 */ {&relayFota, &leaRelayFota, kPair, kEveryEntry, true},
-    /* 7 */ {&btHidFota, &btHidFota, kSingle, kEveryEntry, false},
+    /* 4 */ {ControlKind::RelayFota, ControlKind::LEARelayFota, kPair, kEveryEntry, true},
+    /* 5 */ {ControlKind::RelayFota, ControlKind::LEARelayFota, kPair, kEveryEntry, true},
+    /* 6 */ {ControlKind::RelayFota, ControlKind::LEARelayFota, kPair, kEveryEntry, true},
+    /* 7 */ {ControlKind::BtHidFota, ControlKind::BtHidFota, kSingle, kEveryEntry, false},
     /* 8 */ kNoRoute,
-    /* 9 */ {&leaFota, &leaFota, kSingle, kTransferEntries, false},
-    /* 10 */ {&chipFota, &chipFota, kChip, kTransferEntries, false},
-    /* 11 */ {&chipFota, &chipFota, kChip, kTransferEntries, false},
-    /* 12 */ {&chipFota, &chipFota, kChip, kTransferEntries, false},
+    /* 9 */ {ControlKind::LEAFota, ControlKind::LEAFota, kSingle, kTransferEntries, false},
+    /* 10 */ {ControlKind::RU9275Fota, ControlKind::RU9275Fota, kChip, kTransferEntries, false},
+    /* 11 */ {ControlKind::RU9275Fota, ControlKind::RU9275Fota, kChip, kTransferEntries, false},
+    /* 12 */ {ControlKind::RU9275Fota, ControlKind::RU9275Fota, kChip, kTransferEntries, false},
 }};
+
+// The route of the device's target when it serves the entry point, else none.
+const FotaRoute* routeFor(const DazaruBaseDevice& device, FotaEntry entry) {
+    const uint8_t target = device.mTarget;
+    if (target >= kFotaRoutes.size()) return nullptr;
+    const FotaRoute& route = kFotaRoutes[target];
+    if (!route.ops || (route.entries & entry) == 0) return nullptr;
+    return &route;
+}
+
+// The kind of control the route selects by the connection mode at this moment.
+ControlKind kindFor(const DazaruBaseDevice& device, const FotaRoute& route) {
+    const int32_t mode = device.mConnectionMode;
+    return mode == 1 || mode == 4 ? route.leControl : route.control;
+}
 
 struct SelectedControl {
     const FotaRoute* route = nullptr;
@@ -115,15 +136,11 @@ struct SelectedControl {
 };
 
 // The control that the device's target and connection mode select for the entry point; none
-// when the target does not serve it. Fetching it creates it on first use.
+// when the target does not serve it. Fetching it makes it on first use.
 SelectedControl selectControl(DazaruBaseDevice& device, FotaEntry entry) {
-    const uint8_t target = device.mTarget;
-    if (target >= kFotaRoutes.size()) return {};
-    const FotaRoute& route = kFotaRoutes[target];
-    if (!route.ops || (route.entries & entry) == 0) return {};
-    const int32_t mode = device.mConnectionMode;
-    const bool overLe = mode == 1 || mode == 4;
-    return {&route, (overLe ? route.leControl : route.control)(device)};
+    const FotaRoute* route = routeFor(device, entry);
+    if (!route) return {};
+    return {route, fetch(device, kindFor(device, *route))};
 }
 
 }  // namespace
@@ -168,8 +185,12 @@ void DazaruBaseDevice::clearResource() {
 }
 
 bool DazaruBaseDevice::isDoingCommit() {
-    SelectedControl s = selectControl(*this, kCommitFlag);
-    return s && s.control->isDoingCommit();
+    // Asked on the receive thread and while the device closes: a control not made yet is not
+    // committing, and making one there would leave it without a host.
+    const FotaRoute* route = routeFor(*this, kCommitFlag);
+    if (!route) return false;
+    std::shared_ptr<DazaruCommonControl> control = existingControl(kindFor(*this, *route));
+    return control && control->isDoingCommit();
 }
 
 void DazaruBaseDevice::readDfuBinPackageHeader(DfuBinPackageHeader* header, const std::string& path) {

@@ -227,6 +227,17 @@ TEST_F(FotaDispatchTest, PingFlagFollowsTheValueGiven) {
     EXPECT_TRUE(device->getRelayFotaControl()->mIsPingTimerEnabled);
 }
 
+TEST_F(FotaDispatchTest, TheCommitQuestionMakesNoControl) {
+    // Asked by the lost-connection path, also while the device closes: making the BT-HID
+    // control there would leave one without a host, which close does not destroy.
+    device->mTarget = 7;
+    device->getCommonControl();
+    EXPECT_FALSE(device->isDoingCommit());
+    EXPECT_FALSE(device->existingControl(Kind::BtHidFota));
+    device->close();
+    EXPECT_FALSE(device->existingControl(Kind::BtHidFota));
+}
+
 TEST_F(FotaDispatchTest, PackageHeaderOfAMissingFileWarnsUnderTheDeviceTag) {
     LogCapture log(0);
     DfuBinPackageHeader header;
