@@ -1,7 +1,9 @@
 // The device's firmware-update entry points: a firmware update does not run through the API
 // scheduler, each entry point hands the call straight to the update control of the target.
 #include <array>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "api/base_device.h"
 #include "api/dfu_package_header.h"
