@@ -19,8 +19,8 @@ constexpr int32_t kApiGetProductCategory = 0;
 DazaruSdkManager& manager() { return DazaruSdkManager::getInstance(); }
 
 // No exception may reach the host: it would cross a C boundary.
-template <class Result, class Body>
-Result guarded(const char* name, uint16_t handle, Result onFailure, Body body) {
+template <class R, class Body>
+R guarded(const char* name, uint16_t handle, R onFailure, Body body) {
     try {
         return body();
     } catch (const std::exception& e) {

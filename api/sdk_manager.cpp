@@ -16,10 +16,7 @@ int32_t handleOf(size_t index) { return static_cast<int32_t>(index << 8); }
 
 }  // namespace
 
-DazaruSdkManager::DazaruSdkManager() {
-    // The registry must outlive the manager: closing buses at exit still logs.
-    LogSinkRegistry::instance();
-}
+DazaruSdkManager::DazaruSdkManager() = default;
 
 DazaruSdkManager::~DazaruSdkManager() {
     // Stop every connection's threads before anything they use is destroyed.
