@@ -224,7 +224,10 @@ int DazaruBaseDevice::open() {
     log(", link_type = " + linkTypeName(linkTypeOf(*h)), 1);
     if (!h->openBus()) return -1;
     h->start();
-    auto listener = std::make_shared<ApiScheduleListener>(weak_from_this(), mHandle);
+    // One listener for the device's whole life: the controls that outlive a close (the BT-HID
+    // update control) keep pointing at it when the device is opened again.
+    std::shared_ptr<ApiScheduleListener> listener = apiScheduleListener();
+    if (!listener) listener = std::make_shared<ApiScheduleListener>(weak_from_this(), mHandle);
     auto scheduler = std::make_shared<DazaruApiScheduler>(mHandle, listener.get());
     adoptScheduler(std::move(listener), std::move(scheduler));
     initControl();
@@ -537,65 +540,4 @@ void DazaruBaseDevice::mouseRestoreSetting(int32_t deviceType) {
 void DazaruBaseDevice::mouseGetBattery(int32_t deviceType) {
     LogSinkRegistry::log(mHandle, 2, "MouseGetBattery DazaruDeviceType=" + deviceTypeName(deviceType));
     queueRequest("mouseGetBattery", deviceType, 0, {});
-}
-
-// ---- firmware-update entry points ----
-
-namespace {
-
-bool isLeConnectionMode(int32_t mode) { return mode == 1 || mode == 4; }
-
-}  // namespace
-
-void DazaruBaseDevice::setUpdateResultCallback(void (*callback)(int, int, const char*)) {
-    const bool le = isLeConnectionMode(mConnectionMode);
-    switch (mTarget.load()) {
-    case 0:
-    case 1:
-        if (le)
-            getLEAFotaControl()->mUpdateResultCallback = callback;
-        else
-            getFotaControl()->mUpdateResultCallback = callback;
-        break;
-    case 4:
-    case 5:
-    case 6:
-        if (le)
-            getLEARelayFotaControl()->mUpdateResultCallback = callback;
-        else
-            getRelayFotaControl()->mUpdateResultCallback = callback;
-        getCustomProgramControl()->mUpdateResultCallback = callback;
-        break;
-    case 7:
-        getBtHidFotaControl()->mUpdateResultCallback = callback;
-        break;
-    default:
-        break;  // no control of this target takes the callback
-    }
-}
-
-void DazaruBaseDevice::clearResource() {
-    const bool le = isLeConnectionMode(mConnectionMode);
-    switch (mTarget.load()) {
-    case 0:
-    case 1:
-        if (le)
-            getLEAFotaControl()->clearResource();
-        else
-            getFotaControl()->clearResource();
-        break;
-    case 4:
-    case 5:
-    case 6:
-        if (le)
-            getLEARelayFotaControl()->clearResource();
-        else
-            getRelayFotaControl()->clearResource();
-        break;
-    case 7:
-        getBtHidFotaControl()->clearResource();
-        break;
-    default:
-        break;
-    }
 }

@@ -162,11 +162,6 @@ public:
     void mouseRestoreSetting(int32_t deviceType);
     void mouseGetBattery(int32_t deviceType);
 
-    // Firmware-update entry points: each reaches the control that mTarget (and, for some
-    // targets, the connection mode) selects; other targets do nothing.
-    void setUpdateResultCallback(void (*callback)(int status, int type, const char* message));
-    void clearResource();
-
     // True when the device's connection is a USB HID link, whose transport takes the first
     // byte of every item as its channel.
     bool isUsbHidLink() const;

@@ -378,6 +378,19 @@ TEST_F(ExportsStartupTest, OlderFamilyActsOnTheDeviceOfTheLastIdsAndTakesItsSett
     EXPECT_EQ(getConnectedDeviceType(), 3);
 }
 
+TEST_F(ExportsStartupTest, OpeningAgainKeepsTheBtHidUpdateControlUsable) {
+    // The BT-HID update control outlives the controls a re-open resets; it must still reach the
+    // device's schedule listener afterwards (a disconnection clears the device's records).
+    ASSERT_EQ(initializeDazaruSDK(kVidA, kPidA), 1);
+    setTargetDevice(7);
+    registerUpdateResultCallback(&updateResult);
+    ASSERT_TRUE(hasControl(0x0000, Kind::BtHidFota));
+    ASSERT_EQ(initializeDazaruSDK(kVidA, kPidA), 1);
+    ASSERT_TRUE(hasControl(0x0000, Kind::BtHidFota));
+    CloseDazaruSDKEx();  // reports the disconnection to every control left
+    EXPECT_EQ(GetDeviceHandleEx(ids(kVidA, kPidA)), -256);
+}
+
 TEST_F(ExportsStartupTest, NoEntryBeyondTheLastHandle) {
     // 256 entries whose opens fail (nothing plugged in with these ids) fill every handle.
     for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(InitializeDazaruSDKEx(params(0x2000, static_cast<uint16_t>(i))), -1);
