@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "DazaruHidCoreLib.h"
-#include "tests/api/device_test_support.h"
+#include "api/base_device.h"
+#include "api/sdk_manager.h"
+#include "tests/engine/control_test_support.h"
 #include "tests/sim/devinfo_handlers.h"
 
-namespace devtest {
 namespace {
+
+using ctltest::Event;
+using ctltest::Recorder;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -30,28 +34,53 @@ DzDeviceInfoResult filled(uint8_t byte) {
 
 bool sameBytes(const DzDeviceInfoResult& a, const DzDeviceInfoResult& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class DeviceInfoExportTest : public DeviceSimFixture {
+// A simulated earbud pair opened with InitializeDazaruSDKEx, its start-up query answered.
+class DeviceInfoExportTest : public ::testing::Test {
 protected:
-    explicit DeviceInfoExportTest(double clockFactor = 1.0) { clock_ = platform::ScaledClock(clockFactor); }
+    static constexpr uint16_t kVid = 0x1234;
+    static constexpr uint16_t kPid = 0x5678;
+
+    explicit DeviceInfoExportTest(double clockFactor = 1.0) : clock_(clockFactor) {}
 
     void SetUp() override {
-        DeviceSimFixture::SetUp();
-        DazaruSdkManager::getInstance().setRelayDestination(0x05, 0x01);
-        device->mConnectedDeviceType = 0;
-        device->mDeviceType = 1;
-        device->gIsPartnerExisting = 1;
+        CloseDazaruSDKEx();
+        sim::unplugAll();
+        platform::setClock(&clock_);
+        ctltest::gRecorder = &rec;
+        dev = sim::SimDevice::create(kVid, kPid);
         earbuds = std::make_unique<sim::DevInfoSim>(dev);
         earbuds->update([](sim::DevInfoSim& s) {
             s.agent = sim::DevInfoSim::earbud("Vove Buds", "Studio One  ", "KR7731-HW2", "BUILD-0420", kAgentAddress,
                                               "2.1.0", 80);
             s.partner = sim::DevInfoSim::earbud("Vove Buds", "", "KR7731-HW2", "BUILD-0419", kPartnerAddress,
                                                 "2.0.9", 75);
+            const std::string category = "KR7734_EARBUDS";
+            s.agent.nv[0x1002] = Bytes(category.begin(), category.end());
+            s.agent.nv[0x1001] = {2};
         });
         earbuds->install();
+        sim::plug(dev);
+
+        InitParams params{};
+        params.vid = kVid;
+        params.pid = kPid;
+        params.apiResultCallback = &ctltest::onApiResult;
+        ASSERT_EQ(InitializeDazaruSDKEx(params), kHandle);
+        ASSERT_TRUE(rec.waitForCount(Event::Api, 9001, 0, 1));
+        device = DazaruSdkManager::getInstance().getDevice(kHandle);
+        ASSERT_NE(device, nullptr);
+        // What the common queries would have found out about the pair.
+        DazaruSdkManager::getInstance().setRelayDestination(0x05, 0x01);
+        device->mDeviceType = 1;
+        device->gIsPartnerExisting = 1;
+        dev->clearRecords();
     }
     void TearDown() override {
-        DeviceSimFixture::TearDown();
+        CloseDazaruSDKEx();
         DazaruSdkManager::getInstance().setRelayDestination(0, 0);
+        ctltest::gRecorder = nullptr;
+        platform::setClock(nullptr);
+        sim::unplugAll();
     }
 
     // Queues the query and returns the record that ended it (not the start notifications).
@@ -81,7 +110,11 @@ protected:
         return out;
     }
 
+    platform::ScaledClock clock_;
+    Recorder rec;
+    std::shared_ptr<sim::SimDevice> dev;
     std::unique_ptr<sim::DevInfoSim> earbuds;
+    std::shared_ptr<DazaruBaseDevice> device;
 };
 
 class DeviceInfoExportTimeoutTest : public DeviceInfoExportTest {
@@ -290,7 +323,9 @@ TEST_F(DeviceInfoExportTimeoutTest, AFailedQueryKeepsThePreviousRecords) {
 }
 
 TEST_F(DeviceInfoExportTest, ProductCategoryIsTheDevicesOrTwentySixWhenUnknown) {
-    EXPECT_EQ(GetProductCategoryEx(kHandle), 26);
+    // The start-up query has recognised the pair.
+    EXPECT_NE(device->mProductCategory.load(), 26);
+    EXPECT_EQ(GetProductCategoryEx(kHandle), device->mProductCategory.load());
     device->mProductCategory = 3;
     EXPECT_EQ(GetProductCategoryEx(kHandle), 3);
     EXPECT_EQ(GetProductCategoryEx(0x0700), 26);
@@ -302,4 +337,3 @@ TEST_F(DeviceInfoExportTest, ProductCategoryIsTheDevicesOrTwentySixWhenUnknown) 
 }
 
 }  // namespace
-}  // namespace devtest
