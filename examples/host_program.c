@@ -3,6 +3,8 @@
  *
  *   dazaru_host --vid 0x1234 --pid 0x5678 [--target N] [--type N] [--log-level N] [--wait-ms N]
  *
+ * Except for the keyboard/mouse chip it then prints the device information and the battery.
+ *
  * The simulated build (dazaru_host_sim) plugs a simulated earbud pair in first and defaults to
  * its ids. */
 #include <stdatomic.h>
@@ -17,6 +19,7 @@
 #endif
 
 #include "DazaruHidCoreLib.h"
+#include "device_report.h"
 
 #ifdef DZ_SIMULATED_DEVICE
 #include "examples/sim/simulated_earbud_pair.h"
@@ -67,6 +70,7 @@ static void on_result(Result result) {
     fflush(stdout);
     unlock_output();
     if (result.type == PRODUCT_CATEGORY_RESULT) atomic_store(&g_category_seen, 1);
+    device_report_on_result(&result);
 }
 
 static void usage(const char* program) {
@@ -75,7 +79,7 @@ static void usage(const char* program) {
             "  --target     target device (default 0; 12 = keyboard/mouse chip)\n"
             "  --type       connected-device type (default 0: the device on the USB link)\n"
             "  --log-level  print log lines up to this level: -1 none, 0 errors, 1 inputs, 2 steps (default 1)\n"
-            "  --wait-ms    how long to wait for the product category (default 3000)\n",
+            "  --wait-ms    how long to wait for each answer (default 3000)\n",
             program);
 }
 
@@ -139,6 +143,8 @@ int main(int argc, char** argv) {
             fprintf(stderr, "no product category within %ld ms\n", wait_ms);
             ok = 0;
         }
+        /* Then what a user wants to see first: the device information and the battery. */
+        if (ok) ok = device_report_print((uint16_t)handle, wait_ms);
     }
 
     CloseDazaruSDKEx();

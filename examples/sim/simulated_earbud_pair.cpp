@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/sim/simulated_earbud_info.h"
 #include "tests/sim/common_queries_handlers.h"
 #include "tests/sim/sim_device.h"
 
@@ -36,6 +37,7 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         p.partner.role = 0x20;
     });
     plugged.pair->install();
+    addSimulatedDeviceInformation(plugged.device, *plugged.pair);
     sim::plug(plugged.device);
     std::lock_guard<std::mutex> lock(gMutex);
     gPairs.push_back(std::move(plugged));

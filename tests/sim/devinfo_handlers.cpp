@@ -157,4 +157,11 @@ void DevInfoSim::install() {
         device->onCommand(id, [this](SimDevice& d, const SimFrame& f) { onFrame(d, f); });
 }
 
+void DevInfoSim::installVersionAndBattery() {
+    const auto device = device_.lock();
+    if (!device) return;
+    for (uint16_t id : {kFwVersion, kBattery})
+        device->onCommand(id, [this](SimDevice& d, const SimFrame& f) { onFrame(d, f); });
+}
+
 }  // namespace sim

@@ -47,6 +47,9 @@ public:
 
     // Registers the handlers (replacing any earlier ones of these command ids).
     void install();
+    // Registers only the firmware-version and battery handlers, for a device whose NV reads,
+    // MMI state and relays another simulator serves.
+    void installVersionAndBattery();
     // Changes the state under the lock that the handlers take.
     void update(const std::function<void(DevInfoSim&)>& change);
 
