@@ -34,3 +34,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests asan
 
 build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDZ_SANITIZE=thread -DDZ_BUILD_BENCH=OFF
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests tsan
+
+# The specified target: the 32-bit Windows DLL, cross-built, its tests run under wine.
+# DZ_SKIP_WIN32=1 leaves it out of a quick local run.
+if [ "${DZ_SKIP_WIN32:-0}" != 1 ]; then
+  scripts/win32-test.sh build/win32
+fi

@@ -29,9 +29,13 @@ class DazaruRelayFotaControl;
 class DazaruLEARelayFotaControl;
 class DazaruRU9275Control;
 class DazaruRU9275FotaControl;
+struct DfuBinPackageHeader;
+struct FotaSettings;
 
 // The host application's API-result callback.
 using ApiResultCallback = void (*)(Result);
+// The host application's update-result callback.
+using UpdateResultCallback = void (*)(int status, int type, const char* message);
 
 // The object behind a device handle: its connection, its controls (made on first use), its
 // API records and the per-device state that queries, packets and exports share.
@@ -161,9 +165,21 @@ public:
     // True when the device's connection is a USB HID link, whose transport takes the first
     // byte of every item as its channel.
     bool isUsbHidLink() const;
-    // Whether the firmware-update control that the target selects is committing; the device's
-    // firmware-update entry points answer it, the base has none.
-    virtual bool isDoingCommit() { return false; }
+    // Firmware-update entry points. Each picks the update control by mTarget and, for some
+    // targets, by an LE Audio connection (mode 1 or 4), and calls it on the caller's thread;
+    // a target without an update control leaves them without effect.
+    void requestDFUInfo();
+    void setUpdateResultCallback(UpdateResultCallback callback);
+    void setPingTimerFlag(uint8_t flag);
+    void startDataTransfer(FotaSettings settings);
+    void applyNewFirmware(int32_t batteryThrd);
+    void CancelDfu();
+    void clearResource();
+    // Whether the update control that the target selects is committing. The host state
+    // listener asks it when the connection drops or fails.
+    virtual bool isDoingCommit();
+    // Reads the header of the firmware package file at path into header.
+    void readDfuBinPackageHeader(DfuBinPackageHeader* header, const std::string& path);
 
     // The remote devices reached through this device as a dongle. A plain device has none; the
     // local device answers from its remote-device list.

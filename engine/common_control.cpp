@@ -178,6 +178,10 @@ bool DazaruCommonControl::execApi(ApiInfo info) {
 }
 
 bool DazaruCommonControl::runApiRecord(ApiInfo info) {
+    // Held while the handler queues its tasks: an answer to the first task's command must not
+    // finish that task before the handler has queued (and filed under their skip stages) the
+    // tasks that go with it.
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
     ApiRecordScope scope(*this, info.recordId);
     return execApi(std::move(info));
 }

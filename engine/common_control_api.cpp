@@ -42,10 +42,8 @@ void doGetProductCategory(DazaruCommonControl& c, const ApiInfo&) {
     category->mCompletionCallback = clearBuffersOf(c);
     kvfs->mCompletionCallback = clearBuffersOf(c);
     c.addTask(category);
-    // Filed under its stage before it is queued, so a category answer that arrives at once
-    // already finds it to drop.
-    c.addSkipTask(10, kvfs);
     c.addTask(kvfs);
+    c.addSkipTask(10, kvfs);
 }
 
 void doGetDeviceType(DazaruCommonControl& c, const ApiInfo&) { c.addTask(reportingTask<GetDeviceTypeTask>(c.mHandle)); }

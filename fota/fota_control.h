@@ -6,12 +6,22 @@
 #include <vector>
 
 #include "engine/common_control.h"
+#include "fota/fota_settings.h"
 
 // Single-device firmware update; driven directly by the firmware-update entry points.
 class DazaruFotaControl : public DazaruCommonControl {
 public:
     DazaruFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host);
     ~DazaruFotaControl() override;
+
+    void clearResource() override;
+    void setCommitFlag(bool flag) override;
+    bool isDoingCommit() override;
+
+    virtual void startDataTransfer(FotaSettings settings);
+    virtual void startCommitProcess(int32_t batteryThrd);
+    virtual void userCancel();
+    virtual void queryFwVersion();
 
     // Whether the ping timer starts during an update.
     std::atomic<bool> mIsPingTimerEnabled{true};
@@ -20,4 +30,7 @@ protected:
     // For the variants: their own class name (log tag) and key.
     DazaruFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host,
                       const char* className, const char* key);
+    void logStep(const std::string& message) const;
+
+    std::atomic<bool> mIsDoingCommit{false};
 };

@@ -1,6 +1,7 @@
 #include "keyboard_mouse/ru9275_fota_control.h"
 
 #include "engine/hex_util.h"
+#include "libLinker/common/log_sink_registry.h"
 
 DazaruRU9275FotaControl::DazaruRU9275FotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
@@ -9,3 +10,26 @@ DazaruRU9275FotaControl::DazaruRU9275FotaControl(uint16_t handle, IApiScheduleLi
 }
 
 DazaruRU9275FotaControl::~DazaruRU9275FotaControl() = default;
+
+void DazaruRU9275FotaControl::logStep(const std::string& message) const {
+    LogSinkRegistry::logStep(mHandle, mTag, message);
+}
+
+void DazaruRU9275FotaControl::cancelFota() {
+    logStep("cancelFota()");
+    if (mIsDoingCommit) logStep("cancelFota: mIsDoingCommit = true");
+}
+
+void DazaruRU9275FotaControl::startDataTransfer(FotaSettings) {
+    logStep("startDataTransfer-begin");
+    logStep("startDataTransfer-end");
+}
+
+void DazaruRU9275FotaControl::startCommitProcess(int32_t batteryThrd) {
+    logStep("startCommitProcess: batteryThrd=" + std::to_string(batteryThrd));
+}
+
+void DazaruRU9275FotaControl::queryFwVersion() {
+    logStep("queryFwVersion-begin");
+    logStep("queryFwVersion-end");
+}

@@ -1,6 +1,7 @@
 #include "relay_fota/relay_fota_control.h"
 
 #include "engine/hex_util.h"
+#include "libLinker/common/log_sink_registry.h"
 
 DazaruRelayFotaControl::DazaruRelayFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruRelayFotaControl(handle, listener, std::move(host), "DazaruRelayFotaControl", "RelayFotaControlKey") {}
@@ -15,3 +16,33 @@ DazaruRelayFotaControl::DazaruRelayFotaControl(uint16_t handle, IApiScheduleList
 }
 
 DazaruRelayFotaControl::~DazaruRelayFotaControl() = default;
+
+void DazaruRelayFotaControl::logStep(const std::string& message) const {
+    LogSinkRegistry::logStep(mHandle, mTag, message);
+}
+
+void DazaruRelayFotaControl::clearResource() {
+    logStep("clearResource()");
+    // The engine relies on the queues, the window and the Tx lock being released here.
+    DazaruCommonControl::clearResource();
+}
+
+void DazaruRelayFotaControl::setCommitFlag(bool flag) { mIsDoingCommit = flag; }
+
+bool DazaruRelayFotaControl::isDoingCommit() { return mIsDoingCommit; }
+
+void DazaruRelayFotaControl::startDataTransfer(FotaSettings) {
+    logStep("startDataTransfer-begin");
+    logStep("startDataTransfer-end");
+}
+
+void DazaruRelayFotaControl::startCommitProcess(int32_t batteryThrd) {
+    logStep("startCommitProcess: batteryThrd=" + std::to_string(batteryThrd));
+}
+
+void DazaruRelayFotaControl::userCancel() { logStep("User Cancelled"); }
+
+void DazaruRelayFotaControl::queryFwVersion() {
+    logStep("queryFwVersion-begin");
+    logStep("queryFwVersion-end");
+}

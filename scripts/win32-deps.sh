@@ -14,17 +14,38 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     need_update=1
 fi
 
-# A deb-src entry for the release the machine runs, so apt-get source finds hidapi.
+# A deb-src entry for the release the machine runs, so apt-get source finds hidapi. It takes the
+# mirror of the machine's own binary entry for that release.
 codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
 src_list=/etc/apt/sources.list.d/dazaru-deb-src.sources
 if [ -n "$codename" ] && ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    cat >"$src_list" <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+    uri="" keyring=""
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        # The stanza whose Suites name the release itself (not -updates or -security only).
+        read -r uri keyring < <(awk -v rel="$codename" '
+            /^[[:space:]]*$/ { if (t ~ /deb/ && s) { print u, k; exit } t=""; u=""; k=""; s=0; next }
+            /^Types:/ { t=$0 }
+            /^URIs:/ { u=$2 }
+            /^Signed-By:/ { k=$2 }
+            /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == rel) s=1 }
+            END { if (t ~ /deb/ && s) print u, k }' "$f") || true
+        [ -n "$uri" ] && break
+    done
+    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+        uri="$(awk -v rel="$codename" '$1 == "deb" && $3 == rel { print $2; exit }' /etc/apt/sources.list)"
+    fi
+    if [ -z "$uri" ]; then
+        echo "no binary package source for $codename found to take the source entry from" >&2
+        exit 1
+    fi
+    {
+        echo "Types: deb-src"
+        echo "URIs: $uri"
+        echo "Suites: $codename"
+        echo "Components: main"
+        [ -n "$keyring" ] && echo "Signed-By: $keyring"
+    } >"$src_list"
     need_update=1
 fi
 

@@ -5,8 +5,9 @@
 std::mutex logMutex;
 
 LogSinkRegistry& LogSinkRegistry::instance() {
-    static LogSinkRegistry registry;
-    return registry;
+    // Never destroyed: objects torn down at process exit may still log.
+    static LogSinkRegistry* registry = new LogSinkRegistry;
+    return *registry;
 }
 
 LogSinkRegistry::~LogSinkRegistry() {

@@ -89,7 +89,8 @@ inline Recorder* gRecorder = nullptr;
 
 inline void onUpdateResult(int status, int type, const char* message) {
     if (!gRecorder) return;
-    Event e{Event::Update};
+    Event e;
+    e.kind = Event::Update;
     e.status = status;
     e.type = type;
     e.message = message;
@@ -98,7 +99,8 @@ inline void onUpdateResult(int status, int type, const char* message) {
 
 inline void onApiResult(Result r) {
     if (!gRecorder) return;
-    Event e{Event::Api};
+    Event e;
+    e.kind = Event::Api;
     e.status = r.status;
     e.type = r.type;
     e.value1 = r.value1;
@@ -115,13 +117,15 @@ public:
     void onScheduleUpdated(ApiInfo) override {}
     void onScheduleTimeout(ApiInfo) override {}
     void onScheduleComplete(const std::string& key, ApiRecordId id) override {
-        Event e{Event::Complete};
+        Event e;
+        e.kind = Event::Complete;
         e.key = key;
         e.recordId = id;
         rec_.add(std::move(e));
     }
     void onScheduleClear(const std::string& key) override {
-        Event e{Event::Clear};
+        Event e;
+        e.kind = Event::Clear;
         e.key = key;
         rec_.add(std::move(e));
     }
