@@ -224,7 +224,10 @@ int DazaruBaseDevice::open() {
     log(", link_type = " + linkTypeName(linkTypeOf(*h)), 1);
     if (!h->openBus()) return -1;
     h->start();
-    auto listener = std::make_shared<ApiScheduleListener>(weak_from_this(), mHandle);
+    // One listener for the device's whole life: the controls that outlive a close (the BT-HID
+    // update control) keep pointing at it when the device is opened again.
+    std::shared_ptr<ApiScheduleListener> listener = apiScheduleListener();
+    if (!listener) listener = std::make_shared<ApiScheduleListener>(weak_from_this(), mHandle);
     auto scheduler = std::make_shared<DazaruApiScheduler>(mHandle, listener.get());
     adoptScheduler(std::move(listener), std::move(scheduler));
     initControl();

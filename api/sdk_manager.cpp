@@ -3,10 +3,70 @@
 #include "api/base_device.h"
 #include "api/local_device.h"
 #include "api/remote_device.h"
+#include "libLinker/common/log_sink_registry.h"
+#include "libLinker/host/general_host.h"
+#include "libLinker/physical/abstract_physical.h"
+
+namespace {
+
+constexpr int32_t kLinkMtu = 59;
+constexpr size_t kMaxEntries = 256;  // the index is the high byte of a 16-bit handle
+
+int32_t handleOf(size_t index) { return static_cast<int32_t>(index << 8); }
+
+}  // namespace
+
+DazaruSdkManager::DazaruSdkManager() = default;
+
+DazaruSdkManager::~DazaruSdkManager() {
+    // Stop every connection's threads before anything they use is destroyed.
+    for (SdkDeviceEntry& entry : mEntries) {
+        if (!entry.host) continue;
+        entry.host->closeBus();
+        entry.host.reset();
+    }
+    mEntries.clear();
+}
 
 DazaruSdkManager& DazaruSdkManager::getInstance() {
     static DazaruSdkManager manager;
     return manager;
+}
+
+int DazaruSdkManager::findIndex(uint16_t vid, uint16_t pid) const {
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+        const std::shared_ptr<GeneralHost>& host = mEntries[i].host;
+        if (!host) continue;
+        const std::shared_ptr<LinkParam> param = host->getLinkParam();
+        if (param && param->vid == vid && param->pid == pid) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int32_t DazaruSdkManager::findOrCreateDevice(uint16_t vid, uint16_t pid) {
+    if (findIndex(vid, pid) >= 0) return -2;
+    size_t index = 0;
+    while (index < mEntries.size() && mEntries[index].host) ++index;
+    if (index >= kMaxEntries) return -1;
+    const uint16_t handle = static_cast<uint16_t>(handleOf(index));
+    auto param = std::make_shared<LinkParam>(LinkParam::kLinkTypeUsbHid, kLinkMtu, vid, pid);
+    auto host = std::make_shared<GeneralHost>(handle, param);
+    auto device = std::make_shared<DazaruLocalDevice>(handle, host);
+    if (index == mEntries.size()) mEntries.emplace_back();
+    mEntries[index].device = std::move(device);
+    mEntries[index].host = std::move(host);
+    return handleOf(index);
+}
+
+int32_t DazaruSdkManager::getHandle(uint16_t vid, uint16_t pid) const {
+    const int index = findIndex(vid, pid);
+    return index < 0 ? -256 : handleOf(static_cast<size_t>(index));
+}
+
+std::shared_ptr<DazaruLocalDevice> DazaruSdkManager::getDeviceByIds(uint16_t vid, uint16_t pid) const {
+    const int index = findIndex(vid, pid);
+    if (index < 0) return nullptr;
+    return std::dynamic_pointer_cast<DazaruLocalDevice>(mEntries[static_cast<size_t>(index)].device);
 }
 
 std::shared_ptr<DazaruBaseDevice> DazaruSdkManager::getDevice(uint16_t handle) const {
@@ -24,11 +84,30 @@ std::shared_ptr<DazaruBaseDevice> DazaruSdkManager::getLocalDevice(uint16_t hand
     return mEntries[index].device;
 }
 
+int32_t DazaruSdkManager::initializeByIds(uint16_t vid, uint16_t pid) {
+    if (findOrCreateDevice(vid, pid) == -1) return -1;
+    std::shared_ptr<DazaruLocalDevice> device = getDeviceByIds(vid, pid);
+    if (!device) return -1;
+    LogSinkRegistry::setSink(device->mHandle >> 8, oldApiLogCallback.load());
+    device->mConnectedDeviceType = oldApiConnectedDeviceType.load();
+    return device->open();
+}
+
+void DazaruSdkManager::closeAllDevices() {
+    for (SdkDeviceEntry& entry : mEntries)
+        if (entry.host && entry.device) entry.device->close();
+    mEntries.clear();
+}
+
+std::shared_ptr<DazaruLocalDevice> DazaruSdkManager::oldApiDevice() const {
+    return getDeviceByIds(oldApiVid.load(), oldApiPid.load());
+}
+
 int32_t DazaruSdkManager::addEntry(std::shared_ptr<GeneralHost> host,
                                    std::shared_ptr<DazaruBaseDevice> device) {
-    if (mEntries.size() >= 256) return -1;
+    if (mEntries.size() >= kMaxEntries) return -1;
     mEntries.push_back(SdkDeviceEntry{std::move(host), std::move(device)});
-    return static_cast<int32_t>((mEntries.size() - 1) << 8);
+    return handleOf(mEntries.size() - 1);
 }
 
 void DazaruSdkManager::removeAll() { mEntries.clear(); }

@@ -7,19 +7,33 @@
 #include <vector>
 
 class DazaruBaseDevice;
+class DazaruLocalDevice;
 class GeneralHost;
 
 // One initialised product: its connection and the local device that runs on it. Declared
-// in this order so the device is released before the host it runs on.
+// in this order so the device is released before the host it runs on. An entry without a
+// host is a free slot.
 struct SdkDeviceEntry {
     std::shared_ptr<GeneralHost> host;
     std::shared_ptr<DazaruBaseDevice> device;
 };
 
-// The process-wide way from a device handle to a device.
+// The process-wide way from vendor/product ids and device handles to devices.
+//
+// Takes no lock: the start-up and close exports, which change the entries, must not overlap
+// any other export; lookups only read.
 class DazaruSdkManager {
 public:
+    using LogCallback = void (*)(int level, const char* text);
+
     static DazaruSdkManager& getInstance();
+
+    // Creates an unopened entry for the ids and returns its handle (index << 8); -2 when an
+    // entry for the ids exists, -1 when no further handle fits 16 bits.
+    int32_t findOrCreateDevice(uint16_t vid, uint16_t pid);
+    // The handle of the entry for the ids; -256 when there is none.
+    int32_t getHandle(uint16_t vid, uint16_t pid) const;
+    std::shared_ptr<DazaruLocalDevice> getDeviceByIds(uint16_t vid, uint16_t pid) const;
 
     // Low byte 0: the local device of entry handle >> 8; otherwise the remote device with
     // that full handle. Empty when there is none.
@@ -27,26 +41,55 @@ public:
     // The local device of entry handle >> 8, whatever the low byte.
     std::shared_ptr<DazaruBaseDevice> getLocalDevice(uint16_t handle) const;
 
-    // Appends an entry and returns its handle (index << 8), or -1 once 256 entries exist and
-    // no further handle fits 16 bits. Start-up code and tests register devices through it;
-    // like every change of the entries, it must not run alongside lookups.
+    // Start-up of the older exports: finds or creates the entry, hands it the older family's
+    // log callback and connected-device type and opens it, also when it is open already.
+    // 1 when opened, -1 when the bus did not open or no entry could be made.
+    int32_t initializeByIds(uint16_t vid, uint16_t pid);
+    // Closes every device and removes every entry; the next entry gets index 0 again.
+    void closeAllDevices();
+
+    // Appends an entry and returns its handle (index << 8), or -1 once 256 entries exist.
+    // Tests register devices through it; like every change of the entries, it must not run
+    // alongside lookups.
     int32_t addEntry(std::shared_ptr<GeneralHost> host, std::shared_ptr<DazaruBaseDevice> device);
-    // Drops every entry; the next entry gets index 0 again.
+    // Drops every entry without closing anything.
     void removeAll();
 
     // Relay destination of the partner earbud, shared by all devices: entry type, then id.
     std::array<uint8_t, 2> relayDestination() const;
     void setRelayDestination(uint8_t type, uint8_t id);
 
+    // The device of the ids last given to the older start-up; empty when there is none.
+    std::shared_ptr<DazaruLocalDevice> oldApiDevice() const;
+
     // Both bytes in one value (type in the low byte, id in the high byte), so a reader never
     // sees one byte of an old destination with one of a new one.
     std::atomic<uint16_t> mRelayDestination{0};
 
+    // Connected-device type of the older exports; the device takes it at the older start-up.
+    std::atomic<int32_t> oldApiConnectedDeviceType{-1};
+    // Game/chat balance settings of the older exports; the save command sends it whole.
+    struct GameChatBalanceBlock {
+        int32_t words[8];
+        uint8_t bytes[64];
+    };
+    static_assert(sizeof(GameChatBalanceBlock) == 96, "the block goes to the device as 96 bytes");
+    GameChatBalanceBlock gameChatBalanceBlock{};
+
+    // The rest of the older family's state: the ids of its last start-up and the log
+    // callback it hands to the device at the next one.
+    std::atomic<uint16_t> oldApiVid{0};
+    std::atomic<uint16_t> oldApiPid{0};
+    std::atomic<LogCallback> oldApiLogCallback{nullptr};
+
 private:
-    DazaruSdkManager() = default;
-    ~DazaruSdkManager() = default;
+    DazaruSdkManager();
+    ~DazaruSdkManager();
     DazaruSdkManager(const DazaruSdkManager&) = delete;
     DazaruSdkManager& operator=(const DazaruSdkManager&) = delete;
+
+    // Index of the first entry with a host for these ids; -1 when there is none.
+    int findIndex(uint16_t vid, uint16_t pid) const;
 
     std::string mName = "DazaruSDK";
     std::vector<SdkDeviceEntry> mEntries;

@@ -29,6 +29,65 @@ typedef void (*DzUpdateResultCallback)(int status, int type, const char* message
 
 /* ---- Start-up, shut-down, handles and callbacks ---- */
 
+/* What InitializeDazaruSDKEx opens and how. 20 bytes with 32-bit pointers. */
+typedef struct InitParams {
+    uint16_t vid;                   /* 0xFFFF is refused (-3) */
+    uint16_t pid;                   /* 0xFFFF is refused (-3) */
+    uint32_t connectedDeviceType;   /* 0xFFFFFFFF is refused (-4); the low 8 bits are kept */
+    uint32_t targetDevice;          /* 0xFFFFFFFF is refused (-5); the low 8 bits are kept; 12 is the keyboard/mouse chip */
+    DzLogCallback logCallback;      /* may be null */
+    DzApiResultCallback apiResultCallback; /* may be null */
+} InitParams;
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#ifdef __cplusplus
+static_assert(sizeof(InitParams) == 20, "InitParams must stay 20 bytes");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(InitParams) == 20, "InitParams must stay 20 bytes");
+#endif
+#endif
+
+/* Opens the device of the ids and returns its handle (0x0000 to 0xFF00), or -1 (not opened,
+ * or no handle left), -3 (an id is 0xFFFF), -4 (connected-device type 0xFFFFFFFF), -5 (target
+ * 0xFFFFFFFF). Ids already initialised give their handle and change nothing. */
+DZ_API int32_t InitializeDazaruSDKEx(InitParams params);
+/* The older start-up: opens (again) the device of the ids, which the exports without a handle
+ * then act on. 1 when opened, -1 when not. */
+DZ_API int32_t initializeDazaruSDK(uint16_t vid, uint16_t pid);
+/* The handle of the device with vendor id ids & 0xFFFF and product id ids >> 16; -256 when none. */
+DZ_API int32_t GetDeviceHandleEx(uint32_t ids);
+/* Closes and forgets every device; the handles given out before become unknown. The two
+ * names are one function. */
+DZ_API void CloseDazaruSDKEx(void);
+DZ_API void closeDazaruSDK(void);
+
+/* Log lines of the device (and of the devices behind it); takes effect at once. */
+DZ_API void RegisterSetLogEnqueueCallbackEx(uint16_t handle, DzLogCallback callback);
+/* Kept for the older family's device; takes effect at the next initializeDazaruSDK. */
+DZ_API void registerSetLogEnqueueCallback(DzLogCallback callback);
+/* Goes to the firmware-update control of the device's current target; register it again
+ * after changing the target. */
+DZ_API void RegisterUpdateResultCallbackEx(uint16_t handle, DzUpdateResultCallback callback);
+DZ_API void registerUpdateResultCallback(DzUpdateResultCallback callback);
+/* The older family's device's API-result callback; controls made afterwards take it. */
+DZ_API void registerUpdateApiResultCallback(DzApiResultCallback callback);
+
+DZ_API void SetTargetDeviceEx(uint16_t handle, uint8_t target);
+/* The target, or -1 when the handle names no device. */
+DZ_API int32_t GetTargetDeviceEx(uint16_t handle);
+DZ_API void setTargetDevice(uint8_t target);
+DZ_API void SetConnectedDeviceTypeEx(uint16_t handle, uint8_t type);
+/* Kept for the older family; the device takes it at the next initializeDazaruSDK. */
+DZ_API void setConnectedDeviceType(uint8_t type);
+/* The older family's device's connected-device type; -1 when that device does not exist. */
+DZ_API int32_t getConnectedDeviceType(void);
+DZ_API void SetConnectiontMode(uint16_t handle, uint8_t mode);
+/* The connection mode, or 0xFF when the handle names no device. */
+DZ_API uint8_t GetConnectiontMode(uint16_t handle);
+/* Stops and clears the firmware-update control of the device's target. */
+DZ_API void ClearResourceEx(uint16_t handle);
+DZ_API void clearResource(void);
+
 /* ---- Device information and settings requests ---- */
 
 /* Noise-cancellation settings, 24 bytes: two words, then two gains. */

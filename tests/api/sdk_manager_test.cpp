@@ -3,7 +3,11 @@
 #include <memory>
 
 #include "api/base_device.h"
+#include "api/local_device.h"
 #include "api/sdk_manager.h"
+#include "libLinker/host/general_host.h"
+#include "libLinker/physical/abstract_physical.h"
+#include "tests/sim/sim_device.h"
 
 namespace {
 
@@ -54,6 +58,93 @@ TEST_F(SdkManagerTest, RelayDestinationIsOneValueOfTwoBytes) {
     EXPECT_EQ(m.relayDestination()[1], 0x01);
     EXPECT_EQ(m.mRelayDestination.load(), 0x0105);
     m.setRelayDestination(0, 0);
+}
+
+TEST_F(SdkManagerTest, EntriesAreFoundByTheIdsOfTheirHostAndCreatedUnopened) {
+    DazaruSdkManager& m = DazaruSdkManager::getInstance();
+    EXPECT_EQ(m.getHandle(0x1234, 0x5678), -256);
+    EXPECT_EQ(m.getDeviceByIds(0x1234, 0x5678), nullptr);
+
+    EXPECT_EQ(m.findOrCreateDevice(0x1234, 0x5678), 0x0000);
+    EXPECT_EQ(m.findOrCreateDevice(0x1234, 0x5679), 0x0100);
+    EXPECT_EQ(m.findOrCreateDevice(0x1234, 0x5678), -2);
+    EXPECT_EQ(m.getHandle(0x1234, 0x5679), 0x0100);
+    EXPECT_EQ(m.getHandle(0x5678, 0x1234), -256);  // vendor and product are not interchangeable
+
+    std::shared_ptr<DazaruLocalDevice> device = m.getDeviceByIds(0x1234, 0x5679);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device, m.getDevice(0x0100));
+    EXPECT_EQ(device->mHandle, 0x0100);
+    EXPECT_EQ(device->tag(), "DazaruLocalDevice(0x0100)");
+    EXPECT_EQ(device->apiScheduler(), nullptr);  // nothing opened
+    ASSERT_NE(device->host(), nullptr);
+    EXPECT_FALSE(device->host()->isOpened());
+    const std::shared_ptr<LinkParam> param = device->host()->getLinkParam();
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->linkType, 3);
+    EXPECT_EQ(param->mtu, 59);
+    EXPECT_EQ(param->vid, 0x1234);
+    EXPECT_EQ(param->pid, 0x5679);
+    EXPECT_TRUE(param->serial.empty());
+
+    m.closeAllDevices();
+    EXPECT_EQ(m.getHandle(0x1234, 0x5679), -256);
+    EXPECT_EQ(m.getDevice(0x0000), nullptr);
+    EXPECT_EQ(m.findOrCreateDevice(0x1234, 0x5679), 0x0000);
+}
+
+TEST_F(SdkManagerTest, ANewDeviceTakesTheFirstFreeSlotAndTheLastHandleIsFF00) {
+    DazaruSdkManager& m = DazaruSdkManager::getInstance();
+    // Entries without a host are free slots; lookups by ids pass over them.
+    auto placeholder = std::make_shared<DazaruBaseDevice>(0x0000, nullptr);
+    ASSERT_EQ(m.addEntry(nullptr, placeholder), 0x0000);
+    EXPECT_EQ(m.findOrCreateDevice(0x1000, 0x0001), 0x0000);
+    EXPECT_NE(m.getDevice(0x0000), placeholder);
+    EXPECT_EQ(m.getHandle(0x1000, 0x0001), 0x0000);
+
+    for (uint16_t pid = 2; pid <= 256; ++pid) ASSERT_EQ(m.findOrCreateDevice(0x1000, pid), (pid - 1) << 8);
+    EXPECT_EQ(m.getHandle(0x1000, 256), 0xFF00);
+    // A 257th entry would wrap onto handle 0.
+    EXPECT_EQ(m.findOrCreateDevice(0x1000, 257), -1);
+    EXPECT_EQ(m.initializeByIds(0x1000, 257), -1);
+    EXPECT_EQ(m.getHandle(0x1000, 257), -256);
+    EXPECT_EQ(m.findOrCreateDevice(0x1000, 256), -2);
+}
+
+TEST_F(SdkManagerTest, OlderStartUpHandsTheDeviceTheStoredTypeAndOpensItEachTime) {
+    DazaruSdkManager& m = DazaruSdkManager::getInstance();
+    sim::unplugAll();
+    EXPECT_EQ(m.initializeByIds(0x1234, 0x5678), -1);  // nothing plugged in: the entry stays unopened
+    EXPECT_EQ(m.getHandle(0x1234, 0x5678), 0x0000);
+
+    auto dev = sim::SimDevice::create(0x1234, 0x5678);
+    sim::plug(dev);
+    m.oldApiConnectedDeviceType = 2;
+    EXPECT_EQ(m.initializeByIds(0x1234, 0x5678), 1);
+    std::shared_ptr<DazaruLocalDevice> device = m.getDeviceByIds(0x1234, 0x5678);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->mConnectedDeviceType, 2);
+    EXPECT_NE(device->apiScheduler(), nullptr);
+    EXPECT_EQ(dev->openCount(0), 1);
+
+    m.oldApiConnectedDeviceType = 0;
+    EXPECT_EQ(m.initializeByIds(0x1234, 0x5678), 1);  // open already: opened again, keeps the bus
+    EXPECT_EQ(device->mConnectedDeviceType, 0);
+    EXPECT_EQ(dev->openHandles(0), 1);
+
+    m.closeAllDevices();
+    EXPECT_EQ(dev->openHandles(0), 0);
+    EXPECT_EQ(device->apiScheduler(), nullptr);
+    m.oldApiConnectedDeviceType = -1;
+    sim::unplugAll();
+}
+
+TEST_F(SdkManagerTest, GameChatBlockIsEightWordsThenSixtyFourBytes) {
+    DazaruSdkManager& m = DazaruSdkManager::getInstance();
+    EXPECT_EQ(sizeof(m.gameChatBalanceBlock), 96u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&m.gameChatBalanceBlock);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&m.gameChatBalanceBlock.words[3]) - bytes, 12);
+    EXPECT_EQ(m.gameChatBalanceBlock.bytes - bytes, 32);
 }
 
 TEST(BaseDeviceTest, InitialValues) {

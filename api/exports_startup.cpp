@@ -1,0 +1,204 @@
+// Start-up, shut-down, handle and callback exports.
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "DazaruHidCoreLib.h"
+#include "api/api_info.h"
+#include "api/base_device.h"
+#include "api/crash_dump.h"
+#include "api/local_device.h"
+#include "api/sdk_manager.h"
+#include "libLinker/common/log_sink_registry.h"
+
+namespace {
+
+constexpr uint8_t kTargetKeyboardMouse = 12;
+constexpr int32_t kApiGetProductCategory = 0;
+
+DazaruSdkManager& manager() { return DazaruSdkManager::getInstance(); }
+
+// No exception may reach the host: it would cross a C boundary.
+template <class R, class Body>
+R guarded(const char* name, uint16_t handle, R onFailure, Body body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        LogSinkRegistry::log(handle, 0, std::string("tag = DazaruSDK, ") + name + ", exception = " + e.what());
+    } catch (...) {
+        LogSinkRegistry::log(handle, 0, std::string("tag = DazaruSDK, ") + name + ", exception = unknown");
+    }
+    return onFailure;
+}
+
+template <class Body>
+void guardedVoid(const char* name, uint16_t handle, Body body) {
+    guarded(name, handle, 0, [&] {
+        body();
+        return 0;
+    });
+}
+
+uint16_t oldApiHandle() {
+    std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice();
+    return device ? device->mHandle.load() : 0;
+}
+
+// An entry whose open failed has no API scheduler; an opened one keeps it until it is closed.
+bool isOpened(const DazaruBaseDevice& device) { return device.apiScheduler() != nullptr; }
+
+// Steps of the start-up from taking the entry's device on.
+int32_t openEntry(int32_t handle, const InitParams& params) {
+    std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(static_cast<uint16_t>(handle));
+    if (!device) return -1;
+    if (params.logCallback) LogSinkRegistry::setSink(handle >> 8, params.logCallback);
+    device->mConnectedDeviceType = static_cast<int32_t>(params.connectedDeviceType & 0xFF);
+    if (device->open() != 1) return -1;
+    device->mTarget = static_cast<uint8_t>(params.targetDevice & 0xFF);
+    if (params.apiResultCallback) device->mApiResultCallback = params.apiResultCallback;
+    if (params.targetDevice == kTargetKeyboardMouse) {
+        device->getRU9275Control();
+    } else {
+        auto record = std::make_shared<BaseApiScheduleData>();
+        record->priority = 0;
+        record->lockerKey = device->mCommonControlKey;
+        record->apiInfo.apiId = kApiGetProductCategory;
+        record->apiInfo.handle = static_cast<uint16_t>(handle);
+        device->addApi(record);
+        device->getLEAControl();
+    }
+    return handle;
+}
+
+}  // namespace
+
+int32_t InitializeDazaruSDKEx(InitParams params) {
+    return guarded("InitializeDazaruSDKEx", 0, int32_t{-1}, [&]() -> int32_t {
+        installCrashDumpFilter();
+        if (params.vid == 0xFFFF || params.pid == 0xFFFF) return -3;
+        if (params.connectedDeviceType == 0xFFFFFFFFu) return -4;
+        if (params.targetDevice == 0xFFFFFFFFu) return -5;
+        int32_t handle = manager().findOrCreateDevice(params.vid, params.pid);
+        if (handle == -1) return -1;  // no handle left
+        if (handle == -2) {
+            handle = manager().getHandle(params.vid, params.pid);
+            std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(static_cast<uint16_t>(handle));
+            // A known, opened device keeps its callbacks and target; one whose open failed is
+            // opened again rather than handed out unopened.
+            if (!device || isOpened(*device)) return handle;
+        }
+        return openEntry(handle, params);
+    });
+}
+
+int32_t initializeDazaruSDK(uint16_t vid, uint16_t pid) {
+    return guarded("initializeDazaruSDK", 0, int32_t{-1}, [&] {
+        installCrashDumpFilter();
+        manager().oldApiVid = vid;
+        manager().oldApiPid = pid;
+        return manager().initializeByIds(vid, pid);
+    });
+}
+
+int32_t GetDeviceHandleEx(uint32_t ids) {
+    return guarded("GetDeviceHandleEx", 0, int32_t{-256}, [&] {
+        return manager().getHandle(static_cast<uint16_t>(ids & 0xFFFF), static_cast<uint16_t>(ids >> 16));
+    });
+}
+
+void CloseDazaruSDKEx(void) {
+    guardedVoid("CloseDazaruSDKEx", 0, [] { manager().closeAllDevices(); });
+}
+
+// The same function under the older name.
+extern "C" void closeDazaruSDK(void) __attribute__((alias("CloseDazaruSDKEx")));
+
+void RegisterSetLogEnqueueCallbackEx(uint16_t handle, DzLogCallback callback) {
+    guardedVoid("RegisterSetLogEnqueueCallbackEx", handle, [&] { LogSinkRegistry::setSink(handle >> 8, callback); });
+}
+
+void registerSetLogEnqueueCallback(DzLogCallback callback) {
+    guardedVoid("registerSetLogEnqueueCallback", 0, [&] { manager().oldApiLogCallback = callback; });
+}
+
+void RegisterUpdateResultCallbackEx(uint16_t handle, DzUpdateResultCallback callback) {
+    guardedVoid("RegisterUpdateResultCallbackEx", handle, [&] {
+        if (std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle))
+            device->setUpdateResultCallback(callback);
+    });
+}
+
+void registerUpdateResultCallback(DzUpdateResultCallback callback) {
+    guardedVoid("registerUpdateResultCallback", oldApiHandle(), [&] {
+        if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice())
+            device->setUpdateResultCallback(callback);
+    });
+}
+
+void registerUpdateApiResultCallback(DzApiResultCallback callback) {
+    guardedVoid("registerUpdateApiResultCallback", oldApiHandle(), [&] {
+        if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice())
+            device->mApiResultCallback = callback;
+    });
+}
+
+void SetTargetDeviceEx(uint16_t handle, uint8_t target) {
+    guardedVoid("SetTargetDeviceEx", handle, [&] {
+        if (std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle)) device->mTarget = target;
+    });
+}
+
+int32_t GetTargetDeviceEx(uint16_t handle) {
+    return guarded("GetTargetDeviceEx", handle, int32_t{-1}, [&]() -> int32_t {
+        std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle);
+        return device ? int32_t{device->mTarget.load()} : -1;
+    });
+}
+
+void setTargetDevice(uint8_t target) {
+    guardedVoid("setTargetDevice", oldApiHandle(), [&] {
+        if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice()) device->mTarget = target;
+    });
+}
+
+void SetConnectedDeviceTypeEx(uint16_t handle, uint8_t type) {
+    guardedVoid("SetConnectedDeviceTypeEx", handle, [&] {
+        if (std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle)) device->mConnectedDeviceType = type;
+    });
+}
+
+void setConnectedDeviceType(uint8_t type) {
+    guardedVoid("setConnectedDeviceType", 0, [&] { manager().oldApiConnectedDeviceType = type; });
+}
+
+int32_t getConnectedDeviceType(void) {
+    return guarded("getConnectedDeviceType", oldApiHandle(), int32_t{-1}, []() -> int32_t {
+        std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice();
+        return device ? device->mConnectedDeviceType.load() : -1;
+    });
+}
+
+void SetConnectiontMode(uint16_t handle, uint8_t mode) {
+    guardedVoid("SetConnectiontMode", handle, [&] {
+        if (std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle)) device->mConnectionMode = mode;
+    });
+}
+
+uint8_t GetConnectiontMode(uint16_t handle) {
+    return guarded("GetConnectiontMode", handle, uint8_t{0xFF}, [&]() -> uint8_t {
+        std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle);
+        return device ? static_cast<uint8_t>(device->mConnectionMode.load() & 0xFF) : uint8_t{0xFF};
+    });
+}
+
+void ClearResourceEx(uint16_t handle) {
+    guardedVoid("ClearResourceEx", handle, [&] {
+        if (std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle)) device->clearResource();
+    });
+}
+
+void clearResource(void) {
+    guardedVoid("clearResource", oldApiHandle(), [] {
+        if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice()) device->clearResource();
+    });
+}

@@ -1,0 +1,150 @@
+/* A small host program: initialises the library for one device, prints every result record
+ * and the log lines up to a chosen level, and closes again.
+ *
+ *   dazaru_host --vid 0x1234 --pid 0x5678 [--target N] [--type N] [--log-level N] [--wait-ms N]
+ *
+ * The simulated build (dazaru_host_sim) plugs a simulated earbud pair in first and defaults to
+ * its ids. */
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
+#include "DazaruHidCoreLib.h"
+
+#ifdef DZ_SIMULATED_DEVICE
+#include "examples/sim/simulated_earbud_pair.h"
+#define DEFAULT_VID 0x1234
+#define DEFAULT_PID 0x5678
+#else
+#define DEFAULT_VID -1
+#define DEFAULT_PID -1
+#endif
+
+#define PRODUCT_CATEGORY_RESULT 9001
+
+static atomic_int g_log_level = 1;
+static atomic_int g_category_seen = 0;
+/* Serialises the output of the callbacks, which run on the library's threads. */
+static atomic_flag g_print_lock = ATOMIC_FLAG_INIT;
+
+static void lock_output(void) {
+    while (atomic_flag_test_and_set(&g_print_lock)) {
+    }
+}
+static void unlock_output(void) { atomic_flag_clear(&g_print_lock); }
+
+static void sleep_ms(unsigned ms) {
+#ifdef _WIN32
+    Sleep(ms);
+#else
+    struct timespec ts = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
+    nanosleep(&ts, NULL);
+#endif
+}
+
+static void on_log(int level, const char* text) {
+    if (level > atomic_load(&g_log_level)) return;
+    lock_output();
+    printf("log %d: %s\n", level, text ? text : "");
+    fflush(stdout);
+    unlock_output();
+}
+
+static void on_result(Result result) {
+    char message[sizeof result.message + 1];
+    memcpy(message, result.message, sizeof result.message);
+    message[sizeof result.message] = '\0';
+    lock_output();
+    printf("result: type=%d status=%d value1=%g value2=%g message=\"%s\"\n", (int)result.type,
+           (int)result.status, result.value1, result.value2, message);
+    fflush(stdout);
+    unlock_output();
+    if (result.type == PRODUCT_CATEGORY_RESULT) atomic_store(&g_category_seen, 1);
+}
+
+static void usage(const char* program) {
+    fprintf(stderr,
+            "usage: %s --vid ID --pid ID [--target N] [--type N] [--log-level N] [--wait-ms N]\n"
+            "  --target     target device (default 0; 12 = keyboard/mouse chip)\n"
+            "  --type       connected-device type (default 0: the device on the USB link)\n"
+            "  --log-level  print log lines up to this level: -1 none, 0 errors, 1 inputs, 2 steps (default 1)\n"
+            "  --wait-ms    how long to wait for the product category (default 3000)\n",
+            program);
+}
+
+static int parse_number(const char* text, long* out) {
+    char* end = NULL;
+    long value = strtol(text, &end, 0);
+    if (!text[0] || *end) return 0;
+    *out = value;
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    long vid = DEFAULT_VID, pid = DEFAULT_PID, target = 0, type = 0, level = 1, wait_ms = 3000;
+    for (int i = 1; i < argc; ++i) {
+        long* slot = NULL;
+        if (!strcmp(argv[i], "--vid")) slot = &vid;
+        else if (!strcmp(argv[i], "--pid")) slot = &pid;
+        else if (!strcmp(argv[i], "--target")) slot = &target;
+        else if (!strcmp(argv[i], "--type")) slot = &type;
+        else if (!strcmp(argv[i], "--log-level")) slot = &level;
+        else if (!strcmp(argv[i], "--wait-ms")) slot = &wait_ms;
+        if (!slot || i + 1 >= argc || !parse_number(argv[i + 1], slot)) {
+            usage(argv[0]);
+            return 2;
+        }
+        ++i;
+    }
+    if (vid < 0 || vid > 0xFFFF || pid < 0 || pid > 0xFFFF || target < 0 || type < 0 || wait_ms < 0) {
+        usage(argv[0]);
+        return 2;
+    }
+    atomic_store(&g_log_level, (int)level);
+
+#ifdef DZ_SIMULATED_DEVICE
+    dz_sim_plug_earbud_pair((uint16_t)vid, (uint16_t)pid);
+    printf("simulated earbud pair plugged in as %04lx:%04lx\n", vid, pid);
+#endif
+
+    InitParams params;
+    memset(&params, 0, sizeof params);
+    params.vid = (uint16_t)vid;
+    params.pid = (uint16_t)pid;
+    params.connectedDeviceType = (uint32_t)type;
+    params.targetDevice = (uint32_t)target;
+    params.logCallback = on_log;
+    params.apiResultCallback = on_result;
+
+    int32_t handle = InitializeDazaruSDKEx(params);
+    lock_output();
+    printf("InitializeDazaruSDKEx: %d", (int)handle);
+    if (handle >= 0) printf(" (handle 0x%04X)", (unsigned)handle);
+    printf("\n");
+    fflush(stdout);
+    unlock_output();
+
+    int ok = handle >= 0;
+    if (ok && target != 12) {
+        /* The start-up asks the device for its product category; wait for the answer. */
+        for (long waited = 0; waited < wait_ms && !atomic_load(&g_category_seen); waited += 10) sleep_ms(10);
+        if (!atomic_load(&g_category_seen)) {
+            fprintf(stderr, "no product category within %ld ms\n", wait_ms);
+            ok = 0;
+        }
+    }
+
+    CloseDazaruSDKEx();
+    printf("closed\n");
+#ifdef DZ_SIMULATED_DEVICE
+    dz_sim_unplug_all();
+#endif
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,173 @@
+/* The start-up exports called from C: the public header must compile as C, and the Result
+ * records reach a C callback by value, as C passes them. Exits non-zero on the first failure. */
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
+#include "DazaruHidCoreLib.h"
+
+/* From the simulated earbud pair that the test programs are linked with. */
+void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid);
+void dz_sim_unplug_all(void);
+
+#define MAX_RESULTS 64
+
+static atomic_flag g_lock = ATOMIC_FLAG_INIT;
+static Result g_results[MAX_RESULTS];
+static int g_result_count;
+static atomic_int g_log_lines;
+static atomic_int g_bad_log_lines;
+static int g_failures;
+
+#define CHECK(cond)                                                         \
+    do {                                                                    \
+        if (!(cond)) {                                                      \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++g_failures;                                                   \
+        }                                                                   \
+    } while (0)
+
+static void lock(void) {
+    while (atomic_flag_test_and_set(&g_lock)) {
+    }
+}
+static void unlock(void) { atomic_flag_clear(&g_lock); }
+
+static void sleep_ms(unsigned ms) {
+#ifdef _WIN32
+    Sleep(ms);
+#else
+    struct timespec ts = {0, (long)ms * 1000000L};
+    nanosleep(&ts, NULL);
+#endif
+}
+
+/* The record arrives by value: a copy of its own, which outlives the caller's. */
+static void on_result(Result result) {
+    lock();
+    if (g_result_count < MAX_RESULTS) g_results[g_result_count++] = result;
+    unlock();
+}
+
+static void on_log(int level, const char* text) {
+    atomic_fetch_add(&g_log_lines, 1);
+    if (level < 0 || level > 2 || !text || !text[0]) atomic_fetch_add(&g_bad_log_lines, 1);
+}
+
+static int count_results(int type) {
+    int n = 0;
+    lock();
+    for (int i = 0; i < g_result_count; ++i)
+        if (g_results[i].type == type) ++n;
+    unlock();
+    return n;
+}
+
+static int find_result(int type, Result* out) {
+    int found = 0;
+    lock();
+    for (int i = 0; i < g_result_count && !found; ++i)
+        if (g_results[i].type == type) {
+            *out = g_results[i];
+            found = 1;
+        }
+    unlock();
+    return found;
+}
+
+/* Bounded by the count of polls only, as a safety net. */
+static int wait_for_result(int type) {
+    for (int i = 0; i < 5000; ++i) {
+        if (count_results(type) > 0) return 1;
+        sleep_ms(1);
+    }
+    return 0;
+}
+
+static InitParams params(uint16_t vid, uint16_t pid, uint32_t target) {
+    InitParams p;
+    memset(&p, 0, sizeof p);
+    p.vid = vid;
+    p.pid = pid;
+    p.connectedDeviceType = 0;
+    p.targetDevice = target;
+    p.logCallback = on_log;
+    p.apiResultCallback = on_result;
+    return p;
+}
+
+static uint32_t ids(uint16_t vid, uint16_t pid) { return (uint32_t)vid | (uint32_t)pid << 16; }
+
+int main(void) {
+    CHECK(sizeof(Result) == 1048);
+    CHECK(offsetof(Result, message) == 24);
+
+    dz_sim_plug_earbud_pair(0x1234, 0x5678);
+    dz_sim_plug_earbud_pair(0x1234, 0x5679);
+
+    /* Refused parameters, in order; nothing is created. */
+    InitParams bad = params(0xFFFF, 0x5678, 0xFFFFFFFFu);
+    bad.connectedDeviceType = 0xFFFFFFFFu;
+    CHECK(InitializeDazaruSDKEx(bad) == -3);
+    bad.vid = 0x1234;
+    CHECK(InitializeDazaruSDKEx(bad) == -4);
+    bad.connectedDeviceType = 0;
+    CHECK(InitializeDazaruSDKEx(bad) == -5);
+    CHECK(GetDeviceHandleEx(ids(0x1234, 0x5678)) == -256);
+
+    /* Two devices, in creation order; the product category of the first reaches the callback. */
+    CHECK(InitializeDazaruSDKEx(params(0x1234, 0x5678, 0)) == 0x0000);
+    CHECK(wait_for_result(9001));
+    Result category;
+    memset(&category, 0, sizeof category);
+    CHECK(find_result(9001, &category));
+    CHECK(category.status == 0);
+    CHECK(category.value1 == 14.0);  /* the simulated pair's product */
+    CHECK(category.value2 == 0.0);
+    CHECK(memchr(category.message, '\0', sizeof category.message) != NULL);
+    CHECK(count_results(9001) == 1);
+
+    CHECK(InitializeDazaruSDKEx(params(0x1234, 0x5679, 12)) == 0x0100);
+    CHECK(GetTargetDeviceEx(0x0100) == 12);
+    /* The same ids again: the same handle, the target unchanged. */
+    CHECK(InitializeDazaruSDKEx(params(0x1234, 0x5678, 7)) == 0x0000);
+    CHECK(GetTargetDeviceEx(0x0000) == 0);
+    CHECK(GetDeviceHandleEx(ids(0x1234, 0x5679)) == 0x0100);
+
+    /* Per-device values and null callbacks. */
+    SetConnectiontMode(0x0000, 4);
+    CHECK(GetConnectiontMode(0x0000) == 4);
+    CHECK(GetConnectiontMode(0x0200) == 0xFF);
+    CHECK(GetTargetDeviceEx(0x0200) == -1);
+    RegisterUpdateResultCallbackEx(0x0000, NULL);
+    RegisterSetLogEnqueueCallbackEx(0x0100, NULL);
+    ClearResourceEx(0x0000);
+
+    /* No device with these ids. */
+    CHECK(InitializeDazaruSDKEx(params(0x1234, 0x0001, 0)) == -1);
+
+    CHECK(atomic_load(&g_log_lines) > 0);
+    CHECK(atomic_load(&g_bad_log_lines) == 0);
+
+    /* The older close name is the same function. */
+    closeDazaruSDK();
+    CHECK(GetDeviceHandleEx(ids(0x1234, 0x5678)) == -256);
+    CHECK(GetDeviceHandleEx(ids(0x1234, 0x5679)) == -256);
+    CHECK(InitializeDazaruSDKEx(params(0x1234, 0x5679, 12)) == 0x0000);
+    CloseDazaruSDKEx();
+
+    dz_sim_unplug_all();
+    if (g_failures) {
+        fprintf(stderr, "%d check(s) failed\n", g_failures);
+        return 1;
+    }
+    printf("exports_ctest: all checks passed\n");
+    return 0;
+}
