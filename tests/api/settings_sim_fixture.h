@@ -1,6 +1,5 @@
-// A local device with handle 0x0100 opened on the simulated earbud through the real host and
-// HID link, with the module-setting handlers of the simulator answering; API results go to a
-// recorder.
+// A device with handle 0x0100 opened through the start-up export on a simulated headset, with
+// the simulator's module-setting handlers answering; API results go to a recorder.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "api/local_device.h"
+#include "DazaruHidCoreLib.h"
+#include "api/base_device.h"
 #include "api/sdk_manager.h"
+#include "engine/common_control.h"
 #include "tests/engine/control_test_support.h"
+#include "tests/sim/common_queries_handlers.h"
 #include "tests/sim/mmi_handlers.h"
 #include "tests/support/log_capture.h"
 
@@ -29,35 +31,66 @@ class SettingsSimFixture : public ::testing::Test {
 protected:
     static constexpr uint16_t kVid = 0x1234;
     static constexpr uint16_t kPid = 0x5678;
+    static constexpr uint16_t kBystanderPid = 0x5679;
 
     explicit SettingsSimFixture(double clockFactor = 1.0) : clock_(clockFactor) {}
 
     void SetUp() override {
+        CloseDazaruSDKEx();
         sim::unplugAll();
-        auto& sdk = DazaruSdkManager::getInstance();
-        sdk.removeAll();
-        dev = sim::SimDevice::create(kVid, kPid);
-        store = sim::addMmiSettingHandlers(*dev);
-        sim::plug(dev);
         platform::setClock(&clock_);
         ctltest::gRecorder = &rec;
-        // Entry 0 is a bystander, so the device under test has the handle 0x0100.
-        sdk.addEntry(nullptr, std::make_shared<DazaruBaseDevice>(0x0000, nullptr));
-        host = std::make_shared<sim::SimHidHost>(kHandle, kVid, kPid);
-        device = std::make_shared<DazaruLocalDevice>(kHandle, host);
-        ASSERT_EQ(sdk.addEntry(host, device), kHandle);
-        device->mApiResultCallback = &ctltest::onApiResult;
-        ASSERT_EQ(device->open(), 1);
+        // A bystander opened first, so the device under test has the handle 0x0100.
+        plugHeadset(kBystanderPid);
+        dev = plugHeadset(kPid);
+        store = sim::addMmiSettingHandlers(*dev);
+        ASSERT_EQ(InitializeDazaruSDKEx(params(kBystanderPid)), 0x0000);
+        ASSERT_EQ(InitializeDazaruSDKEx(params(kPid)), kHandle);
+        // The start-up queries (one product-category read each) are done before a test begins.
+        ASSERT_TRUE(rec.waitForCount(Event::Api, 9001, 0, 2));
+        device = DazaruSdkManager::getInstance().getDevice(kHandle);
+        ASSERT_TRUE(device);
+        ASSERT_TRUE(ctltest::eventually([&] {
+            auto common = device->existingControl(DazaruBaseDevice::ControlKind::Common);
+            return common && !common->getCurrentTask() && common->mTaskQueue.size() == 0;
+        }));
+        log = std::make_unique<LogCapture>(kHandle >> 8);
+        rec.clear();
+        dev->clearRecords();
     }
 
     void TearDown() override {
-        if (device) device->close();
+        log.reset();
         device.reset();
-        host.reset();
-        DazaruSdkManager::getInstance().removeAll();
+        CloseDazaruSDKEx();
         ctltest::gRecorder = nullptr;
         platform::setClock(nullptr);
+        pairs_.clear();
         sim::unplugAll();
+    }
+
+    // Answers the start-up's product-category read as a headset; route 1 (connected-device
+    // type 1), so the frames carry the role byte 0x80.
+    std::shared_ptr<sim::SimDevice> plugHeadset(uint16_t pid) {
+        auto d = sim::SimDevice::create(kVid, pid);
+        auto pair = std::make_unique<sim::EarbudPairSim>(d);
+        pair->update([](sim::EarbudPairSim& p) {
+            const std::string text = "KR7756_HEADSET";
+            p.agent.nv[0x1002] = sim::Bytes(text.begin(), text.end());
+        });
+        pair->install();
+        pairs_.push_back(std::move(pair));
+        sim::plug(d);
+        return d;
+    }
+    static InitParams params(uint16_t pid) {
+        InitParams p{};
+        p.vid = kVid;
+        p.pid = pid;
+        p.connectedDeviceType = 1;
+        p.targetDevice = 0;
+        p.apiResultCallback = &ctltest::onApiResult;
+        return p;
     }
 
     // API results that end a record or report a failure: everything but the start and
@@ -96,11 +129,11 @@ protected:
 
     platform::ScaledClock clock_;
     ctltest::Recorder rec;
-    LogCapture log{kHandle >> 8};
+    std::unique_ptr<LogCapture> log;
     std::shared_ptr<sim::SimDevice> dev;
     std::shared_ptr<sim::MmiSettingStore> store;
-    std::shared_ptr<sim::SimHidHost> host;
-    std::shared_ptr<DazaruLocalDevice> device;
+    std::shared_ptr<DazaruBaseDevice> device;
+    std::vector<std::unique_ptr<sim::EarbudPairSim>> pairs_;
 };
 
 }  // namespace settingstest

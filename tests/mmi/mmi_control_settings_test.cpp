@@ -45,7 +45,7 @@ TEST_F(MmiControlSettingsTest, SidetoneLevelGetAndSetThroughTheControl) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.value1, 10);
     EXPECT_EQ(sentFrames(), (std::vector<Bytes>{{0x80, 0x05, 0x5A, 0x04, 0x00, 0x83, 0x2C, 0x06, 0x00}}));
-    EXPECT_TRUE(log.contains(", step = doGetSidetoneLevel-begin"));
+    EXPECT_TRUE(log->contains(", step = doGetSidetoneLevel-begin"));
 
     // The level is the low 16 bits of the integer, echoed as a signed number.
     dev->clearRecords();
@@ -126,7 +126,7 @@ TEST_F(MmiControlSettingsTest, ByteChecksApplyToTheLowBitsOfTheTruncatedValue) {
 
 TEST_F(MmiControlSettingsTest, HandlersLogTheirStepsAndInputs) {
     run(28, 1, -7);
-    const auto lines = log.lines();
+    const auto lines = log->lines();
     auto levelOf = [&](const std::string& text) {
         for (const auto& l : lines)
             if (l.second == text) return l.first;
@@ -142,22 +142,22 @@ TEST_F(MmiControlSettingsTest, HandlersLogTheirStepsAndInputs) {
     for (const Event& e : rec.events()) started |= e.message == "start task SetSidetoneStateTask(0x0100)";
     EXPECT_TRUE(started);
 
-    log.clear();
+    log->clear();
     run(37, 4);
-    EXPECT_EQ(log.count(tag + ", step = DoSetAdvancedPassthroughStatus-begin"), 1u);
-    EXPECT_EQ(log.count(tag + ", input = adv_passthru_onoff: 4.000000"), 1u);
-    EXPECT_EQ(log.count(tag + ", warning = unknown Api"), 0u);
+    EXPECT_EQ(log->count(tag + ", step = DoSetAdvancedPassthroughStatus-begin"), 1u);
+    EXPECT_EQ(log->count(tag + ", input = adv_passthru_onoff: 4.000000"), 1u);
+    EXPECT_EQ(log->count(tag + ", warning = unknown Api"), 0u);
 }
 
 TEST_F(MmiControlSettingsTest, IdsWithoutAHandlerEndAsUnservedRecords) {
     for (int apiId : {48, 16, 17, 24, 31, 38}) {
         SCOPED_TRACE(apiId);
-        log.clear();
+        log->clear();
         dev->clearRecords();
         const Event r = run(apiId, 1);
         EXPECT_EQ(r.type, -1);
         EXPECT_EQ(r.status, kStatusFail);
-        EXPECT_TRUE(log.contains("tag = DazaruMmiControl(0x0100), warning = unknown Api"));
+        EXPECT_TRUE(log->contains("tag = DazaruMmiControl(0x0100), warning = unknown Api"));
         EXPECT_TRUE(sentFrames().empty());
     }
     // And the device goes on with the next record.
