@@ -2,6 +2,10 @@
  * and the log lines up to a chosen level, and closes again.
  *
  *   dazaru_host --vid 0x1234 --pid 0x5678 [--target N] [--type N] [--log-level N] [--wait-ms N]
+ *               [--setting COMMAND]...
+ *
+ * Each --setting reads (touch) or changes (touch=0) one setting of the device once it is up;
+ * settings_commands.h lists them.
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
  *
@@ -20,6 +24,7 @@
 
 #include "DazaruHidCoreLib.h"
 #include "device_report.h"
+#include "settings_commands.h"
 
 #ifdef DZ_SIMULATED_DEVICE
 #include "examples/sim/simulated_earbud_pair.h"
@@ -71,16 +76,20 @@ static void on_result(Result result) {
     unlock_output();
     if (result.type == PRODUCT_CATEGORY_RESULT) atomic_store(&g_category_seen, 1);
     device_report_on_result(&result);
+    dz_settings_on_result(&result);
 }
 
 static void usage(const char* program) {
     fprintf(stderr,
             "usage: %s --vid ID --pid ID [--target N] [--type N] [--log-level N] [--wait-ms N]\n"
+            "          [--setting COMMAND]...\n"
             "  --target     target device (default 0; 12 = keyboard/mouse chip)\n"
             "  --type       connected-device type (default 0: the device on the USB link)\n"
             "  --log-level  print log lines up to this level: -1 none, 0 errors, 1 inputs, 2 steps (default 1)\n"
-            "  --wait-ms    how long to wait for each answer (default 3000)\n",
-            program);
+            "  --wait-ms    how long to wait for each answer (default 3000)\n"
+            "  --setting    NAME reads a setting, NAME=VALUE changes it (sidetone=ONOFF,LEVEL);\n"
+            "               names: %s\n",
+            program, dz_setting_names);
 }
 
 static int parse_number(const char* text, long* out) {
@@ -93,7 +102,17 @@ static int parse_number(const char* text, long* out) {
 
 int main(int argc, char** argv) {
     long vid = DEFAULT_VID, pid = DEFAULT_PID, target = 0, type = 0, level = 1, wait_ms = 3000;
+    const char* settings[32];
+    int setting_count = 0;
     for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--setting")) {
+            if (i + 1 >= argc || setting_count == (int)(sizeof settings / sizeof settings[0])) {
+                usage(argv[0]);
+                return 2;
+            }
+            settings[setting_count++] = argv[++i];
+            continue;
+        }
         long* slot = NULL;
         if (!strcmp(argv[i], "--vid")) slot = &vid;
         else if (!strcmp(argv[i], "--pid")) slot = &pid;
@@ -145,6 +164,15 @@ int main(int argc, char** argv) {
         }
         /* Then what a user wants to see first: the device information and the battery. */
         if (ok) ok = device_report_print((uint16_t)handle, wait_ms);
+    }
+
+    for (int i = 0; ok && i < setting_count; ++i) {
+        const int done = dz_run_setting_command((uint16_t)handle, settings[i], wait_ms);
+        if (done < 0) {
+            fprintf(stderr, "unknown setting command: %s\n", settings[i]);
+            usage(argv[0]);
+        }
+        if (done != 1) ok = 0;
     }
 
     CloseDazaruSDKEx();

@@ -34,6 +34,8 @@ void addSimulatedDeviceInformation(const std::shared_ptr<sim::SimDevice>& device
         for (const auto& item : partner.nv) p.partner.nv[item.first] = item.second;
         p.agent.destinations = {0x05, 0x01};  // the partner, reached through the relay
     });
+    // Relayed reads carry the routing byte 0x80; the agent takes them and relays.
+    pair.mapChannel(0x80, &pair.agent);
     // The pair serves the NV reads and relays; the agent answers version and battery questions.
     info->installVersionAndBattery();
     std::lock_guard<std::mutex> lock(gMutex);

@@ -7,6 +7,7 @@
 
 #include "examples/sim/simulated_earbud_info.h"
 #include "tests/sim/common_queries_handlers.h"
+#include "tests/sim/mmi_handlers.h"
 #include "tests/sim/sim_device.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 struct PluggedPair {
     std::shared_ptr<sim::SimDevice> device;
     std::unique_ptr<sim::EarbudPairSim> pair;
+    std::shared_ptr<sim::MmiSettingStore> settings;
 };
 
 std::mutex gMutex;
@@ -36,6 +38,9 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         p.agent.role = 0x40;
         p.partner.role = 0x20;
     });
+    // The module settings first: the pair's own relay handler then takes the relayed queries
+    // back (the setting commands go to the agent only).
+    plugged.settings = sim::addMmiSettingHandlers(*plugged.device);
     plugged.pair->install();
     addSimulatedDeviceInformation(plugged.device, *plugged.pair);
     sim::plug(plugged.device);

@@ -91,7 +91,7 @@ protected:
             return n;
         };
         const size_t before = ends(rec.events());
-        device->getDeviceInfo();
+        GetDeviceInfoEx(kHandle);
         EXPECT_TRUE(rec.waitFor([&](const std::vector<Event>& ev) { return ends(ev) > before; }));
         Event last;
         for (const Event& e : rec.events())

@@ -103,20 +103,20 @@ protected:
 TEST_F(MmiInfoHandlerTest, EachInformationIdRunsItsHandlerAndReportsItsTask) {
     struct Case {
         const char* handler;
-        std::function<void(DazaruBaseDevice&)> request;
+        std::function<void()> request;
         int resultType;
         bool logsPartnerFlag;
     };
     const std::vector<Case> cases = {
-        {"DoGetDeviceInfo", [](DazaruBaseDevice& d) { d.getDeviceInfo(); }, 1012, true},
-        {"DoSetDeviceName", [](DazaruBaseDevice& d) { d.setDeviceName("Desk"); }, 1002, false},
-        {"DoGetBatteryInfo", [](DazaruBaseDevice& d) { d.getBatteryInfo(); }, 1013, true},
-        {"DoGetMmiState", [](DazaruBaseDevice& d) { d.getMmiState(); }, 5002, false},
+        {"DoGetDeviceInfo", [] { GetDeviceInfoEx(kHandle); }, 1012, true},
+        {"DoSetDeviceName", [] { SetDeviceNameEx(kHandle, "Desk"); }, 1002, false},
+        {"DoGetBatteryInfo", [] { GetBatteryInfoEx(kHandle); }, 1013, true},
+        {"DoGetMmiState", [] { GetMmiStateEx(kHandle); }, 5002, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.handler);
         LogCapture log(0);
-        const Event result = run([&] { c.request(*device); });
+        const Event result = run(c.request);
         EXPECT_EQ(result.type, c.resultType);
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(log.contains(kTag + ", step = execApi"));
@@ -128,7 +128,7 @@ TEST_F(MmiInfoHandlerTest, EachInformationIdRunsItsHandlerAndReportsItsTask) {
 }
 
 TEST_F(MmiInfoHandlerTest, RenamingWritesTheAgentThenTheRelayedPartner) {
-    const Event result = run([&] { device->setDeviceName("Studio"); });
+    const Event result = run([&] { SetDeviceNameEx(kHandle, "Studio"); });
     EXPECT_EQ(result.type, 1002);
     EXPECT_EQ(result.status, 0);
     const auto frames = dev->commands();
@@ -147,7 +147,7 @@ TEST_F(MmiInfoHandlerTest, RenamingWritesTheAgentThenTheRelayedPartner) {
     EXPECT_FALSE(writes[0].partner);
     EXPECT_TRUE(writes[1].partner);
     // The next query reads the new name back from both.
-    run([&] { device->getDeviceInfo(); });
+    run([&] { GetDeviceInfoEx(kHandle); });
     const std::vector<DeviceInfo> list = deviceInfoListOf(*device);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].device_name, "Studio");
@@ -174,7 +174,7 @@ TEST_F(MmiInfoHandlerTest, NamesReachTheDeviceCutTo511BytesOrEmpty) {
         SCOPED_TRACE(c.name.size());
         dev->clearRecords();
         const size_t before = earbuds->writes().size();
-        EXPECT_EQ(run([&] { device->setDeviceName(c.name); }).status, 0);
+        EXPECT_EQ(run([&] { SetDeviceNameEx(kHandle, c.name.c_str()); }).status, 0);
         const auto writes = earbuds->writes();
         ASSERT_EQ(writes.size(), before + 1);
         EXPECT_EQ(writes.back().data, c.written);
@@ -202,7 +202,7 @@ TEST_F(MmiInfoHandlerTest, RenamingEarbudsWithoutPartnerIsRejectedAtOnce) {
         device->mDeviceType = c.deviceType;
         device->gIsPartnerExisting = c.partnerFlag;
         LogCapture log(0);
-        const Event result = run([&] { device->setDeviceName("Studio"); });
+        const Event result = run([&] { SetDeviceNameEx(kHandle, "Studio"); });
         EXPECT_EQ(result.type, 1002);
         if (c.rejected) {
             EXPECT_EQ(result.status, 3);
@@ -221,7 +221,7 @@ TEST_F(MmiInfoHandlerTest, RenamingEarbudsWithoutPartnerIsRejectedAtOnce) {
         }
     }
     // The rejection ended its record: the next request runs.
-    EXPECT_EQ(run([&] { device->getMmiState(); }).type, 5002);
+    EXPECT_EQ(run([&] { GetMmiStateEx(kHandle); }).type, 5002);
 }
 
 TEST_F(MmiInfoHandlerTest, ARenamingRecordWithoutItsNameBlockIsRejected) {
@@ -236,7 +236,7 @@ TEST_F(MmiInfoHandlerTest, ARenamingRecordWithoutItsNameBlockIsRejected) {
 }
 
 TEST_F(MmiInfoHandlerTest, BatteryOfBothSidesOrOfTheAgentAlone) {
-    const Event both = run([&] { device->getBatteryInfo(); });
+    const Event both = run([&] { GetBatteryInfoEx(kHandle); });
     EXPECT_EQ(both.type, 1013);
     EXPECT_EQ(both.status, 0);
     EXPECT_EQ(both.value1, 80.0);
@@ -252,7 +252,7 @@ TEST_F(MmiInfoHandlerTest, BatteryOfBothSidesOrOfTheAgentAlone) {
     // Getters never reject: without a partner only the agent is asked.
     dev->clearRecords();
     device->gIsPartnerExisting = 0;
-    const Event alone = run([&] { device->getBatteryInfo(); });
+    const Event alone = run([&] { GetBatteryInfoEx(kHandle); });
     EXPECT_EQ(alone.status, 0);
     EXPECT_EQ(alone.value1, 80.0);
     EXPECT_EQ(alone.value2, 0.0);
@@ -264,7 +264,7 @@ TEST_F(MmiInfoHandlerTest, MmiStateIsTheAnswersByte) {
         SCOPED_TRACE(int(state));
         dev->clearRecords();
         earbuds->update([&](sim::DevInfoSim& s) { s.mmiState = state; });
-        const Event result = run([&] { device->getMmiState(); });
+        const Event result = run([&] { GetMmiStateEx(kHandle); });
         EXPECT_EQ(result.type, 5002);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.value1, static_cast<double>(state));
@@ -277,7 +277,7 @@ TEST_F(MmiInfoHandlerTest, MmiStateIsTheAnswersByte) {
 TEST_F(MmiInfoHandlerTimeoutTest, ABatteryAnswerAboutTheOtherSideIsDropped) {
     earbuds->update([](sim::DevInfoSim& s) { s.batteryWrongRoleAnswers = 1; });
     LogCapture log(0);
-    const Event result = run([&] { device->getBatteryInfo(); });
+    const Event result = run([&] { GetBatteryInfoEx(kHandle); });
     EXPECT_EQ(result.type, 1013);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.value1, 80.0);
@@ -293,7 +293,7 @@ TEST_F(MmiInfoHandlerTimeoutTest, ABatteryAnswerAboutTheOtherSideIsDropped) {
 
 TEST_F(MmiInfoHandlerTimeoutTest, AnMmiAnswerWithoutItsStateByteIsDroppedUntilTheTimeout) {
     earbuds->update([](sim::DevInfoSim& s) { s.shortMmiAnswer = true; });
-    const Event result = run([&] { device->getMmiState(); });
+    const Event result = run([&] { GetMmiStateEx(kHandle); });
     EXPECT_EQ(result.type, -1);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.message.rfind("GET_MMI_STATE->GetMmiStateCmd(0x0000):", 0), 0u) << result.message;

@@ -71,12 +71,22 @@ int MmiSettingStore::setCount(Earbud side) const {
     return sets_[index(side)];
 }
 
+void MmiSettingStore::refuse(Earbud side, uint16_t module, uint8_t status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status == 0)
+        refusals_[index(side)].erase(module);
+    else
+        refusals_[index(side)][module] = status;
+}
+
 MmiSettingStore::Answer MmiSettingStore::handle(Earbud side, uint16_t cmdId, const Bytes& payload) {
     if (payload.size() < 2) return {kFail, {}};
     const uint16_t module = word(payload, 0);
     Bytes body;
     pushWord(body, module);
     std::lock_guard<std::mutex> lock(mutex_);
+    const auto refused = refusals_[index(side)].find(module);
+    if (refused != refusals_[index(side)].end()) return {refused->second, body};
     auto& values = values_[index(side)];
     auto it = values.find(module);
     if (it == values.end()) return {kFail, body};

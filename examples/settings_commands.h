@@ -1,0 +1,26 @@
+/* The host program's setting commands: read or change one module setting of the device and
+ * wait for its result.
+ *
+ *   touch | touch=0|1                 auto-play-pause | auto-play-pause=0|1
+ *   auto-power-off | auto-power-off=MINUTES (0 off, at most 1092)
+ *   sidetone | sidetone=ONOFF,LEVEL   passthrough | passthrough=0|1
+ *   voice-prompts | voice-prompts=LANGUAGE */
+#ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
+#define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
+
+#include <stdint.h>
+
+#include "DazaruHidCoreLib.h"
+
+/* The names the commands take, for the usage text. */
+extern const char* const dz_setting_names;
+
+/* Feed every result record here (from the API-result callback). */
+void dz_settings_on_result(const Result* result);
+
+/* Sends the command and waits up to wait_ms for its result. 1 when the device answered it
+ * with success, 0 when it refused, failed or did not answer, -1 when the command is not
+ * understood. */
+int dz_run_setting_command(uint16_t handle, const char* command, long wait_ms);
+
+#endif
