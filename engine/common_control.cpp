@@ -622,6 +622,10 @@ void DazaruCommonControl::updateResult(BaseMessage& record, ApiRecordId recordId
             log(", step = updateResult: " + taskTypeName(current) + ". Status: " + statusName(record.status));
         else
             log(", step = updateResult. Status: " + statusName(record.status));
+        // A time-out drops the device's waiting records before the host hears of it, so that a
+        // request the host makes in answer to the time-out is not dropped with them.
+        if (record.status == kStatusTimeout && mApiScheduleListener)
+            mApiScheduleListener->onScheduleClear(std::string(mControlKey));
         doCallbackByThread(record);
         if (mApiScheduleListener) {
             switch (record.status) {
@@ -629,9 +633,6 @@ void DazaruCommonControl::updateResult(BaseMessage& record, ApiRecordId recordId
             case kStatusCancel:
             case kStatusFail:
                 mApiScheduleListener->onScheduleComplete(std::string(mControlKey), recordId);
-                break;
-            case kStatusTimeout:
-                mApiScheduleListener->onScheduleClear(std::string(mControlKey));
                 break;
             default:
                 break;

@@ -36,7 +36,7 @@ TEST_F(ControlTimeoutTest, UnansweredCommandIsResentUpToItsLimitAndEverySendGets
         packet->mResultType = ++resultType;
         runInRecord(40, std::make_shared<TestTask>(kHandle, "Waiting",
                                                    std::vector<std::shared_ptr<BaseVovePacket>>{packet}));
-        ASSERT_TRUE(rec.waitForCount(Event::Clear, -100, -100, 1, 30000));
+        ASSERT_TRUE(rec.waitForCount(Event::Api, resultType, 2, 1, 30000));
 
         const std::vector<Event> ev = rec.events();
         std::vector<int64_t> sends;  // library time of the first send and of every resend
@@ -58,7 +58,16 @@ TEST_F(ControlTimeoutTest, UnansweredCommandIsResentUpToItsLimitAndEverySendGets
         EXPECT_EQ(fail->message, commandName(20) + "->Silent:RESPONSE_TIMEOUT timeout");
         // The last send waits its whole time-out before the control gives up.
         EXPECT_GE(fail->ticks - sends.back(), int64_t{c.timeoutMs} * kMs);
-        EXPECT_EQ(ev.back().kind, Event::Clear);
+        // The device's waiting records are dropped just before the host hears of the time-out,
+        // so that a request made in answer to it survives.
+        ASSERT_EQ(Recorder::count(ev, Event::Clear), 1u);
+        size_t clearAt = 0, failAt = 0;
+        for (size_t i = 0; i < ev.size(); ++i) {
+            if (ev[i].kind == Event::Clear) clearAt = i;
+            if (ev[i].kind == Event::Api && ev[i].type == resultType) failAt = i;
+        }
+        EXPECT_LT(clearAt, failAt);
+        EXPECT_EQ(ev.back().type, resultType);
         EXPECT_EQ(Recorder::count(ev, Event::Complete), 0u);
         EXPECT_TRUE(eventually([&] { return dev->commands().size() == c.maxRetry + 1; }));
         EXPECT_TRUE(idle());
