@@ -19,13 +19,20 @@ int32_t handleOf(size_t index) { return static_cast<int32_t>(index << 8); }
 DazaruSdkManager::DazaruSdkManager() = default;
 
 DazaruSdkManager::~DazaruSdkManager() {
+    std::vector<SdkDeviceEntry> entries = takeEntries();
     // Stop every connection's threads before anything they use is destroyed.
-    for (SdkDeviceEntry& entry : mEntries) {
+    for (SdkDeviceEntry& entry : entries) {
         if (!entry.host) continue;
         entry.host->closeBus();
         entry.host.reset();
     }
+}
+
+std::vector<SdkDeviceEntry> DazaruSdkManager::takeEntries() {
+    std::unique_lock<std::shared_mutex> lock(mEntriesMutex);
+    std::vector<SdkDeviceEntry> entries = std::move(mEntries);
     mEntries.clear();
+    return entries;
 }
 
 DazaruSdkManager& DazaruSdkManager::getInstance() {
@@ -44,6 +51,7 @@ int DazaruSdkManager::findIndex(uint16_t vid, uint16_t pid) const {
 }
 
 int32_t DazaruSdkManager::findOrCreateDevice(uint16_t vid, uint16_t pid) {
+    std::unique_lock<std::shared_mutex> lock(mEntriesMutex);
     if (findIndex(vid, pid) >= 0) return -2;
     size_t index = 0;
     while (index < mEntries.size() && mEntries[index].host) ++index;
@@ -59,26 +67,28 @@ int32_t DazaruSdkManager::findOrCreateDevice(uint16_t vid, uint16_t pid) {
 }
 
 int32_t DazaruSdkManager::getHandle(uint16_t vid, uint16_t pid) const {
+    std::shared_lock<std::shared_mutex> lock(mEntriesMutex);
     const int index = findIndex(vid, pid);
     return index < 0 ? -256 : handleOf(static_cast<size_t>(index));
 }
 
 std::shared_ptr<DazaruLocalDevice> DazaruSdkManager::getDeviceByIds(uint16_t vid, uint16_t pid) const {
+    std::shared_lock<std::shared_mutex> lock(mEntriesMutex);
     const int index = findIndex(vid, pid);
     if (index < 0) return nullptr;
     return std::dynamic_pointer_cast<DazaruLocalDevice>(mEntries[static_cast<size_t>(index)].device);
 }
 
 std::shared_ptr<DazaruBaseDevice> DazaruSdkManager::getDevice(uint16_t handle) const {
-    const size_t index = handle >> 8;
-    if (index >= mEntries.size()) return nullptr;
-    if ((handle & 0xFF) == 0) return mEntries[index].device;
-    auto local = std::dynamic_pointer_cast<DazaruLocalDevice>(mEntries[index].device);
-    if (!local) return nullptr;
-    return local->getRemoteDevice(handle);
+    std::shared_ptr<DazaruBaseDevice> local = getLocalDevice(handle);
+    if ((handle & 0xFF) == 0 || !local) return local;
+    // The remote-device list has a lock of its own, taken outside the manager's.
+    auto dongle = std::dynamic_pointer_cast<DazaruLocalDevice>(local);
+    return dongle ? dongle->getRemoteDevice(handle) : nullptr;
 }
 
 std::shared_ptr<DazaruBaseDevice> DazaruSdkManager::getLocalDevice(uint16_t handle) const {
+    std::shared_lock<std::shared_mutex> lock(mEntriesMutex);
     const size_t index = handle >> 8;
     if (index >= mEntries.size()) return nullptr;
     return mEntries[index].device;
@@ -94,9 +104,9 @@ int32_t DazaruSdkManager::initializeByIds(uint16_t vid, uint16_t pid) {
 }
 
 void DazaruSdkManager::closeAllDevices() {
-    for (SdkDeviceEntry& entry : mEntries)
+    std::vector<SdkDeviceEntry> entries = takeEntries();
+    for (SdkDeviceEntry& entry : entries)
         if (entry.host && entry.device) entry.device->close();
-    mEntries.clear();
 }
 
 std::shared_ptr<DazaruLocalDevice> DazaruSdkManager::oldApiDevice() const {
@@ -105,12 +115,13 @@ std::shared_ptr<DazaruLocalDevice> DazaruSdkManager::oldApiDevice() const {
 
 int32_t DazaruSdkManager::addEntry(std::shared_ptr<GeneralHost> host,
                                    std::shared_ptr<DazaruBaseDevice> device) {
+    std::unique_lock<std::shared_mutex> lock(mEntriesMutex);
     if (mEntries.size() >= kMaxEntries) return -1;
     mEntries.push_back(SdkDeviceEntry{std::move(host), std::move(device)});
     return handleOf(mEntries.size() - 1);
 }
 
-void DazaruSdkManager::removeAll() { mEntries.clear(); }
+void DazaruSdkManager::removeAll() { takeEntries(); }
 
 std::array<uint8_t, 2> DazaruSdkManager::relayDestination() const {
     const uint16_t v = mRelayDestination.load();

@@ -1,4 +1,5 @@
 #pragma once
+#include <shared_mutex>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -88,9 +89,15 @@ private:
     DazaruSdkManager(const DazaruSdkManager&) = delete;
     DazaruSdkManager& operator=(const DazaruSdkManager&) = delete;
 
-    // Index of the first entry with a host for these ids; -1 when there is none.
+    // Index of the first entry with a host for these ids; -1 when there is none. Under mEntriesMutex.
     int findIndex(uint16_t vid, uint16_t pid) const;
+    // Empties the entry list and hands its entries to the caller, to be released outside the lock.
+    std::vector<SdkDeviceEntry> takeEntries();
 
     std::string mName = "DazaruSDK";
+    // The receive and timer threads look devices up while an application thread may add or
+    // remove entries: lookups share the lock, changes take it alone. Devices are closed and
+    // destroyed outside it (their threads look devices up while they stop).
+    mutable std::shared_mutex mEntriesMutex;
     std::vector<SdkDeviceEntry> mEntries;
 };
