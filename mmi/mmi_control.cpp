@@ -23,8 +23,8 @@ bool DazaruMmiControl::execApi(ApiInfo info) {
         for (const MmiApiEntry& entry : *table) {
             if (entry.apiId != info.apiId) continue;
             logLine(std::string(", step = ") + entry.handlerName + "-begin");
-            entry.run(*this, info);
-            logLine(std::string(", step = ") + entry.handlerName + "-end");
+            // A rejected request ends without the end line.
+            if (entry.run(*this, info)) logLine(std::string(", step = ") + entry.handlerName + "-end");
             return true;
         }
     }

@@ -12,7 +12,8 @@ class DazaruMmiControl;
 struct MmiApiEntry {
     int apiId;
     const char* handlerName;  // "DoGetBatteryInfo": begin and end lines use it
-    void (*run)(DazaruMmiControl& control, const ApiInfo& info);
+    // False when the handler rejected the request (it has reported that already).
+    bool (*run)(DazaruMmiControl& control, const ApiInfo& info);
 };
 
 // The handler tables, one per family of features; execApi looks an id up in each in turn.

@@ -23,13 +23,14 @@ constexpr int32_t kStatusCancel = 3;
 constexpr int32_t kDeviceTypeEarbuds = 1;
 
 // Delivered at once; ends the API record, so nothing may touch the record after this.
-void reject(DazaruMmiControl& control, const std::string& warning, int32_t type, const char* message) {
+bool reject(DazaruMmiControl& control, const std::string& warning, int32_t type, const char* message) {
     control.logLine(warning, 0);
     BaseMessage record;
     record.type = type;
     record.status = kStatusCancel;
     std::snprintf(record.message, sizeof(record.message), "%s", message);
     control.updateResult(record);
+    return false;
 }
 
 void logPartnerFlag(DazaruMmiControl& control, const MmiDeviceFields& fields) {
@@ -37,42 +38,41 @@ void logPartnerFlag(DazaruMmiControl& control, const MmiDeviceFields& fields) {
 }
 
 template <class Task, class... Args>
-void queueTask(DazaruMmiControl& control, Args&&... args) {
+bool queueTask(DazaruMmiControl& control, Args&&... args) {
     auto task = std::make_shared<Task>(control.mHandle, std::forward<Args>(args)...);
     task->mIsReportResult = true;
     control.addTask(task);
+    return true;
 }
 
-void doGetDeviceInfo(DazaruMmiControl& control, const ApiInfo&) {
+bool doGetDeviceInfo(DazaruMmiControl& control, const ApiInfo&) {
     logPartnerFlag(control, readMmiDeviceFields(control.mHandle));
-    queueTask<GetDeviceInfoTask>(control);
+    return queueTask<GetDeviceInfoTask>(control);
 }
 
-void doSetDeviceName(DazaruMmiControl& control, const ApiInfo& info) {
+bool doSetDeviceName(DazaruMmiControl& control, const ApiInfo& info) {
     // A block of another size did not come from the renaming request: treat it as missing
     // rather than read 1024 bytes out of it.
     const void* block = info.data.size() == kDeviceNameBlockSize ? info.data.data() : nullptr;
     std::string name;
     if (!deviceNameFromBlock(block, name)) {
-        reject(control, ", step = doSetDeviceName, warning = name is missing.", kDeviceNameResultType,
+        return reject(control, ", step = doSetDeviceName, warning = name is missing.", kDeviceNameResultType,
                "SetDeviceName: name is missing.");
-        return;
     }
     const MmiDeviceFields fields = readMmiDeviceFields(control.mHandle);
     if (fields.deviceType == kDeviceTypeEarbuds && fields.partnerExisting == 0) {
-        reject(control, ", step = doSetDeviceName, warning = Please check partner exists.", kDeviceNameResultType,
+        return reject(control, ", step = doSetDeviceName, warning = Please check partner exists.", kDeviceNameResultType,
                "SetDeviceName: Please check partner exists.");
-        return;
     }
-    queueTask<SetDeviceNameTask>(control, std::move(name));
+    return queueTask<SetDeviceNameTask>(control, std::move(name));
 }
 
-void doGetBatteryInfo(DazaruMmiControl& control, const ApiInfo&) {
+bool doGetBatteryInfo(DazaruMmiControl& control, const ApiInfo&) {
     logPartnerFlag(control, readMmiDeviceFields(control.mHandle));
-    queueTask<GetBatteryInfoTask>(control);
+    return queueTask<GetBatteryInfoTask>(control);
 }
 
-void doGetMmiState(DazaruMmiControl& control, const ApiInfo&) { queueTask<GetMmiStateTask>(control); }
+bool doGetMmiState(DazaruMmiControl& control, const ApiInfo&) { return queueTask<GetMmiStateTask>(control); }
 
 }  // namespace
 

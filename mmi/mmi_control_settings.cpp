@@ -24,88 +24,87 @@ void logInput(const DazaruMmiControl& control, const char* name, double value) {
 }
 
 // Logs the warning line and delivers the rejection; the API record ends with it.
-void reject(DazaruMmiControl& control, const char* step, const char* warning, const char* message, int32_t type) {
+bool reject(DazaruMmiControl& control, const char* step, const char* warning, const char* message, int32_t type) {
     control.logLine(std::string(", step = ") + step + ", warning = " + warning, 0);
     BaseMessage record;
     record.type = type;
     record.status = kStatusCancel;
     std::snprintf(record.message, sizeof record.message, "%s", message);
     control.updateResult(record);
+    return false;
 }
 
-void queue(DazaruMmiControl& control, std::shared_ptr<DazaruBaseTask> task) {
+bool queue(DazaruMmiControl& control, std::shared_ptr<DazaruBaseTask> task) {
     task->mIsReportResult = true;
     control.addTask(std::move(task));
+    return true;
 }
 
 template <class Task>
-void runGetter(DazaruMmiControl& control, const ApiInfo&) {
-    queue(control, std::make_shared<Task>(control.mHandle));
+bool runGetter(DazaruMmiControl& control, const ApiInfo&) {
+    return queue(control, std::make_shared<Task>(control.mHandle));
 }
 
 bool isOnOff(uint8_t value) { return value == 0 || value == 1; }
 
 // An on/off setter: the byte is the low 8 bits of the first parameter and must be 0 or 1.
 template <class Task>
-void runOnOffSetter(DazaruMmiControl& control, const ApiInfo& info, const char* inputName, const char* step,
+bool runOnOffSetter(DazaruMmiControl& control, const ApiInfo& info, const char* inputName, const char* step,
                     const char* message, int32_t type) {
     logInput(control, inputName, info.param1);
     const uint8_t onOff = apiParamToU8(info.param1);
     if (!isOnOff(onOff)) {
-        reject(control, step, "onoff must be 0 or 1.", message, type);
-        return;
+        return reject(control, step, "onoff must be 0 or 1.", message, type);
     }
-    queue(control, std::make_shared<Task>(control.mHandle, onOff));
+    return queue(control, std::make_shared<Task>(control.mHandle, onOff));
 }
 
-void doSetAutoPlayPauseStatus(DazaruMmiControl& control, const ApiInfo& info) {
-    runOnOffSetter<SetAutoPlayPauseStatusTask>(control, info, "auto_play_pause_onoff", "DoSetAutoPlayPauseStatus",
+bool doSetAutoPlayPauseStatus(DazaruMmiControl& control, const ApiInfo& info) {
+    return runOnOffSetter<SetAutoPlayPauseStatusTask>(control, info, "auto_play_pause_onoff", "DoSetAutoPlayPauseStatus",
                                                "SetAutoPlayPauseStatus: onoff must be 0 or 1.", 1503);
 }
 
-void doSetTouchStatus(DazaruMmiControl& control, const ApiInfo& info) {
-    runOnOffSetter<SetTouchStatusTask>(control, info, "touch_onoff", "DoSetTouchStatus",
+bool doSetTouchStatus(DazaruMmiControl& control, const ApiInfo& info) {
+    return runOnOffSetter<SetTouchStatusTask>(control, info, "touch_onoff", "DoSetTouchStatus",
                                        "SetTouchStatus: onoff must be 0 or 1.", 1501);
 }
 
-void doSetAdvancedPassthroughStatus(DazaruMmiControl& control, const ApiInfo& info) {
-    runOnOffSetter<SetAdvancedPassthroughStatusTask>(control, info, "adv_passthru_onoff",
+bool doSetAdvancedPassthroughStatus(DazaruMmiControl& control, const ApiInfo& info) {
+    return runOnOffSetter<SetAdvancedPassthroughStatusTask>(control, info, "adv_passthru_onoff",
                                                      "DoSetAdvancedPassthroughStatus",
                                                      "SetAdvancedPassthroughStatus: onoff must be 0 or 1.", 7001);
 }
 
-void doSetAutoPowerOffStatus(DazaruMmiControl& control, const ApiInfo& info) {
+bool doSetAutoPowerOffStatus(DazaruMmiControl& control, const ApiInfo& info) {
     logInput(control, "auto_power_off_interval", info.param1);
     const int32_t interval = apiParamToI32(info.param1);
     if (interval < 0) {
-        reject(control, "DoSetAutoPowerOffStatus", "interval must be positive.",
+        return reject(control, "DoSetAutoPowerOffStatus", "interval must be positive.",
                "SetAutoPowerOffStatus: interval must be positive.", 1505);
-        return;
     }
     if (interval > kMaxAutoPowerOffMinutes) {
-        reject(control, "DoSetAutoPowerOffStatus", "interval too large.", "SetAutoPowerOffStatus: interval too large.",
+        return reject(control, "DoSetAutoPowerOffStatus", "interval too large.", "SetAutoPowerOffStatus: interval too large.",
                1505);
-        return;
     }
-    queue(control, std::make_shared<SetAutoPowerOffStatusTask>(control.mHandle, interval));
+    return queue(control, std::make_shared<SetAutoPowerOffStatusTask>(control.mHandle, interval));
 }
 
-void doSetSidetoneState(DazaruMmiControl& control, const ApiInfo& info) {
+bool doSetSidetoneState(DazaruMmiControl& control, const ApiInfo& info) {
     logInput(control, "sidetone_onoff", info.param1);
     logInput(control, "sidetone_level", info.param2);
-    queue(control, std::make_shared<SetSidetoneStateTask>(control.mHandle, apiParamToU8(info.param1),
+    return queue(control, std::make_shared<SetSidetoneStateTask>(control.mHandle, apiParamToU8(info.param1),
                                                           apiParamToU16(info.param2)));
 }
 
-void doSetVoicePromptsStatus(DazaruMmiControl& control, const ApiInfo& info) {
+bool doSetVoicePromptsStatus(DazaruMmiControl& control, const ApiInfo& info) {
     logInput(control, "vp_language", info.param1);
-    queue(control, std::make_shared<SetVoicePromptsStatusTask>(control.mHandle, apiParamToU8(info.param1)));
+    return queue(control, std::make_shared<SetVoicePromptsStatusTask>(control.mHandle, apiParamToU8(info.param1)));
 }
 
-void doSetSidetoneLevel(DazaruMmiControl& control, const ApiInfo& info) {
+bool doSetSidetoneLevel(DazaruMmiControl& control, const ApiInfo& info) {
     logInput(control, "sidetone_level", info.param1);
     const auto level = static_cast<int16_t>(apiParamToU16(info.param1));
-    queue(control, std::make_shared<SetSidetoneLevelTask>(control.mHandle, level));
+    return queue(control, std::make_shared<SetSidetoneLevelTask>(control.mHandle, level));
 }
 
 }  // namespace

@@ -147,6 +147,8 @@ TEST_F(MmiControlSettingsTest, HandlersLogTheirStepsAndInputs) {
     EXPECT_EQ(log->count(tag + ", step = DoSetAdvancedPassthroughStatus-begin"), 1u);
     EXPECT_EQ(log->count(tag + ", input = adv_passthru_onoff: 4.000000"), 1u);
     EXPECT_EQ(log->count(tag + ", warning = unknown Api"), 0u);
+    // A rejected request ends without its end line.
+    EXPECT_EQ(log->count(tag + ", step = DoSetAdvancedPassthroughStatus-end"), 0u);
 }
 
 TEST_F(MmiControlSettingsTest, IdsWithoutAHandlerEndAsUnservedRecords) {
