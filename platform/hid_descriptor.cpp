@@ -1,5 +1,6 @@
-// Report lengths from a raw report descriptor: used on Windows when a descriptor reader is
-// installed in place of the HID class driver's capabilities.
+// Report lengths from a raw report descriptor, the same on every platform: Linux reads the
+// descriptor from hidraw; on Windows it serves when a descriptor reader is installed in place
+// of the HID class driver's capabilities.
 #include <cstdint>
 #include <map>
 #include <vector>
