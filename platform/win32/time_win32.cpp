@@ -1,9 +1,8 @@
 #include "platform/time.h"
+#include "platform/time_raw.h"
 
 #include <windows.h>
 #include <mmsystem.h>
-
-#include <atomic>
 
 namespace platform {
 namespace {
@@ -19,7 +18,11 @@ int64_t counterFrequency() {
     return frequency;
 }
 
-int64_t rawMonotonicTicks() {
+}  // namespace
+
+namespace raw {
+
+int64_t monotonicTicks() {
     const int64_t frequency = counterFrequency();
     LARGE_INTEGER c;
     if (frequency == 0 || !QueryPerformanceCounter(&c)) return static_cast<int64_t>(GetTickCount64()) * kTicksPerMs;
@@ -30,7 +33,7 @@ int64_t rawMonotonicTicks() {
 }
 
 // Waits on a manual-reset waitable timer; a timer that cannot be made or set returns at once.
-void rawSleepTicks(int64_t ticks) {
+void sleepTicks(int64_t ticks) {
     if (ticks <= 0) return;
     HANDLE timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
     if (!timer) return;
@@ -40,55 +43,7 @@ void rawSleepTicks(int64_t ticks) {
     CloseHandle(timer);
 }
 
-// Library intervals far beyond any real wait are cut where the tick count would overflow.
-int64_t msToTicks(int64_t ms) {
-    constexpr int64_t kMaxMs = INT64_MAX / kTicksPerMs;
-    return (ms > kMaxMs ? kMaxMs : ms) * kTicksPerMs;
-}
-
-class SystemClock : public Clock {
-public:
-    int64_t monotonicTicks() override { return rawMonotonicTicks(); }
-    void sleepMs(int64_t ms) override {
-        if (ms > 0) rawSleepTicks(msToTicks(ms));
-    }
-    std::chrono::nanoseconds realDuration(int64_t ms) override {
-        return std::chrono::milliseconds(ms > 0 ? ms : 0);
-    }
-};
-
-std::atomic<Clock*> gClock{nullptr};
-
-}  // namespace
-
-Clock& systemClock() {
-    static SystemClock instance;
-    return instance;
-}
-
-ScaledClock::ScaledClock(double factor) : factor_(factor > 0 ? factor : 1.0), origin_(rawMonotonicTicks()) {}
-
-int64_t ScaledClock::monotonicTicks() {
-    return origin_ + static_cast<int64_t>(static_cast<double>(rawMonotonicTicks() - origin_) * factor_);
-}
-
-void ScaledClock::sleepMs(int64_t ms) {
-    if (ms > 0) rawSleepTicks(static_cast<int64_t>(static_cast<double>(ms) * kTicksPerMs / factor_));
-}
-
-std::chrono::nanoseconds ScaledClock::realDuration(int64_t ms) {
-    if (ms <= 0) return std::chrono::nanoseconds(0);
-    return std::chrono::nanoseconds(static_cast<int64_t>(static_cast<double>(ms) * 1e6 / factor_));
-}
-
-void setClock(Clock* c) { gClock.store(c); }
-
-Clock& clock() {
-    Clock* c = gClock.load();
-    return c ? *c : systemClock();
-}
-
-int64_t monotonicTicks() { return clock().monotonicTicks(); }
+}  // namespace raw
 
 int64_t wallClockTicks() {
     FILETIME ft;
@@ -96,10 +51,6 @@ int64_t wallClockTicks() {
     const int64_t since1601 = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
     return since1601 - kFileTimeTo1970;
 }
-
-void sleepMs(int64_t ms) { clock().sleepMs(ms); }
-
-std::chrono::nanoseconds realDuration(int64_t ms) { return clock().realDuration(ms); }
 
 void requestTimerResolution() {
     TIMECAPS caps;
