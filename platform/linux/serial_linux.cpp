@@ -1,4 +1,5 @@
 #include "platform/serial.h"
+#include "platform/serial_raw.h"
 
 #include "platform/time.h"
 
@@ -34,10 +35,6 @@ struct SerialPort {
 };
 
 namespace {
-
-std::mutex gMutex;
-std::map<int, std::string> gPaths;
-SerialPortLister gLister;
 
 struct BaudEntry {
     uint32_t rate;
@@ -193,22 +190,11 @@ bool listFromSysfs(std::vector<SerialPortEntry>& out) {
 
 // ---- port number -> path ----
 
-void setSerialPortPath(int port, const std::string& devicePath) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gPaths[port] = devicePath;
-}
+namespace raw {
 
-void clearSerialPortPaths() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gPaths.clear();
-}
+bool listSystemSerialPorts(std::vector<SerialPortEntry>& out) { return listFromSysfs(out); }
 
-std::string serialPortPath(int port) {
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        auto it = gPaths.find(port);
-        if (it != gPaths.end()) return it->second;
-    }
+std::string unmappedSerialPortPath(int port) {
     std::vector<SerialPortEntry> ports;
     if (!listSerialPorts(ports)) return std::string();
     for (const SerialPortEntry& p : ports)
@@ -216,21 +202,7 @@ std::string serialPortPath(int port) {
     return std::string();
 }
 
-bool listSerialPorts(std::vector<SerialPortEntry>& out) {
-    out.clear();
-    SerialPortLister lister;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        lister = gLister;
-    }
-    if (lister) return lister(out);
-    return listFromSysfs(out);
-}
-
-void setSerialPortLister(SerialPortLister lister) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gLister = std::move(lister);
-}
+}  // namespace raw
 
 // ---- port I/O ----
 

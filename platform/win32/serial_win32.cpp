@@ -1,4 +1,5 @@
 #include "platform/serial.h"
+#include "platform/serial_raw.h"
 
 #include <windows.h>
 #include <initguid.h>  // before devguid.h, so the class GUIDs are defined here
@@ -16,10 +17,6 @@ struct SerialPort {
 };
 
 namespace {
-
-std::mutex gMutex;
-std::map<int, std::string> gPaths;
-SerialPortLister gLister;
 
 constexpr DWORD kPropertyBytes = 260;   // registry property buffers
 constexpr DWORD kInstanceIdChars = 260;
@@ -120,39 +117,14 @@ SerialLineControl lineOf(DWORD code, DWORD handshake) {
 
 // ---- port number -> path ----
 
-void setSerialPortPath(int port, const std::string& devicePath) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gPaths[port] = devicePath;
-}
+namespace raw {
 
-void clearSerialPortPaths() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gPaths.clear();
-}
+bool listSystemSerialPorts(std::vector<SerialPortEntry>& out) { return listFromSetupApi(out); }
 
-std::string serialPortPath(int port) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    auto it = gPaths.find(port);
-    if (it != gPaths.end()) return it->second;
-    // Windows opens a COM port by its name, listed or not.
-    return port > 0 ? devicePathOf(port) : std::string();
-}
+// Windows opens a COM port by its name, listed or not.
+std::string unmappedSerialPortPath(int port) { return port > 0 ? devicePathOf(port) : std::string(); }
 
-bool listSerialPorts(std::vector<SerialPortEntry>& out) {
-    out.clear();
-    SerialPortLister lister;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        lister = gLister;
-    }
-    if (lister) return lister(out);
-    return listFromSetupApi(out);
-}
-
-void setSerialPortLister(SerialPortLister lister) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gLister = std::move(lister);
-}
+}  // namespace raw
 
 // ---- port I/O ----
 
