@@ -12,8 +12,7 @@
 #include "DazaruHidCoreLib.h"
 #include "api/base_device.h"
 #include "api/sdk_manager.h"
-#include "tests/engine/control_test_support.h"
-#include "tests/sim/devinfo_handlers.h"
+#include "tests/api/earbud_pair_fixture.h"
 
 namespace {
 
@@ -22,9 +21,8 @@ using ctltest::Recorder;
 
 using Bytes = std::vector<uint8_t>;
 
-const Bytes kAgentAddress{0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-const Bytes kPartnerAddress{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
-constexpr uint16_t kHandle = 0x0000;
+using pairtest::kAgentAddress;
+using pairtest::kPartnerAddress;
 
 DzDeviceInfoResult filled(uint8_t byte) {
     DzDeviceInfoResult r;
@@ -34,69 +32,14 @@ DzDeviceInfoResult filled(uint8_t byte) {
 
 bool sameBytes(const DzDeviceInfoResult& a, const DzDeviceInfoResult& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// A simulated earbud pair opened with InitializeDazaruSDKEx, its start-up query answered.
-class DeviceInfoExportTest : public ::testing::Test {
+// The pair's agent has a user name with trailing blanks.
+class DeviceInfoExportTest : public pairtest::EarbudPairFixture {
 protected:
-    static constexpr uint16_t kVid = 0x1234;
-    static constexpr uint16_t kPid = 0x5678;
-
-    explicit DeviceInfoExportTest(double clockFactor = 1.0) : clock_(clockFactor) {}
-
-    void SetUp() override {
-        CloseDazaruSDKEx();
-        sim::unplugAll();
-        platform::setClock(&clock_);
-        ctltest::gRecorder = &rec;
-        dev = sim::SimDevice::create(kVid, kPid);
-        earbuds = std::make_unique<sim::DevInfoSim>(dev);
-        earbuds->update([](sim::DevInfoSim& s) {
-            s.agent = sim::DevInfoSim::earbud("Vove Buds", "Studio One  ", "KR7731-HW2", "BUILD-0420", kAgentAddress,
-                                              "2.1.0", 80);
-            s.partner = sim::DevInfoSim::earbud("Vove Buds", "", "KR7731-HW2", "BUILD-0419", kPartnerAddress,
-                                                "2.0.9", 75);
-            const std::string category = "KR7734_EARBUDS";
-            s.agent.nv[0x1002] = Bytes(category.begin(), category.end());
-            s.agent.nv[0x1001] = {2};
-        });
-        earbuds->install();
-        sim::plug(dev);
-
-        InitParams params{};
-        params.vid = kVid;
-        params.pid = kPid;
-        params.apiResultCallback = &ctltest::onApiResult;
-        ASSERT_EQ(InitializeDazaruSDKEx(params), kHandle);
-        ASSERT_TRUE(rec.waitForCount(Event::Api, 9001, 0, 1));
-        device = DazaruSdkManager::getInstance().getDevice(kHandle);
-        ASSERT_NE(device, nullptr);
-        // What the common queries would have found out about the pair.
-        DazaruSdkManager::getInstance().setRelayDestination(0x05, 0x01);
-        device->mDeviceType = 1;
-        device->gIsPartnerExisting = 1;
-        dev->clearRecords();
-    }
-    void TearDown() override {
-        CloseDazaruSDKEx();
-        DazaruSdkManager::getInstance().setRelayDestination(0, 0);
-        ctltest::gRecorder = nullptr;
-        platform::setClock(nullptr);
-        sim::unplugAll();
-    }
+    explicit DeviceInfoExportTest(double clockFactor = 1.0) : EarbudPairFixture(clockFactor, "Studio One  ") {}
 
     // Queues the query and returns the record that ended it (not the start notifications).
     Event query() {
-        auto ends = [](const std::vector<Event>& ev) {
-            size_t n = 0;
-            for (const Event& e : ev) n += e.kind == Event::Api && e.status != 9;
-            return n;
-        };
-        const size_t before = ends(rec.events());
-        GetDeviceInfoEx(kHandle);
-        EXPECT_TRUE(rec.waitFor([&](const std::vector<Event>& ev) { return ends(ev) > before; }));
-        Event last;
-        for (const Event& e : rec.events())
-            if (e.kind == Event::Api && e.status != 9) last = e;
-        return last;
+        return run([] { GetDeviceInfoEx(kHandle); });
     }
 
     // (channel, command id, or the inner id of a relay) of every frame sent.
@@ -109,12 +52,6 @@ protected:
         }
         return out;
     }
-
-    platform::ScaledClock clock_;
-    Recorder rec;
-    std::shared_ptr<sim::SimDevice> dev;
-    std::unique_ptr<sim::DevInfoSim> earbuds;
-    std::shared_ptr<DazaruBaseDevice> device;
 };
 
 class DeviceInfoExportTimeoutTest : public DeviceInfoExportTest {

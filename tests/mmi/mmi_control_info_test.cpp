@@ -11,6 +11,7 @@
 #include "api/base_device.h"
 #include "api/sdk_manager.h"
 #include "tests/api/device_test_support.h"
+#include "tests/api/earbud_pair_fixture.h"
 #include "tests/sim/devinfo_handlers.h"
 #include "tests/support/log_capture.h"
 
@@ -19,80 +20,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const Bytes kAgentAddress{0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-const Bytes kPartnerAddress{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
+using pairtest::kAgentAddress;
+using pairtest::kPartnerAddress;
 const std::string kTag = "tag = DazaruMmiControl(0x0000)";
 
-// A simulated earbud pair opened with InitializeDazaruSDKEx, its start-up query answered.
-class MmiInfoHandlerTest : public ::testing::Test {
+class MmiInfoHandlerTest : public pairtest::EarbudPairFixture {
 protected:
-    static constexpr uint16_t kVid = 0x1234;
-    static constexpr uint16_t kPid = 0x5678;
-    static constexpr uint16_t kHandle = 0x0000;
-
-    explicit MmiInfoHandlerTest(double clockFactor = 1.0) : clock_(clockFactor) {}
-
-    void SetUp() override {
-        CloseDazaruSDKEx();
-        sim::unplugAll();
-        platform::setClock(&clock_);
-        ctltest::gRecorder = &rec;
-        dev = sim::SimDevice::create(kVid, kPid);
-        earbuds = std::make_unique<sim::DevInfoSim>(dev);
-        earbuds->update([](sim::DevInfoSim& s) {
-            s.agent = sim::DevInfoSim::earbud("Vove Buds", "", "KR7731-HW2", "BUILD-0420", kAgentAddress, "2.1.0", 80);
-            s.partner =
-                sim::DevInfoSim::earbud("Vove Buds", "", "KR7731-HW2", "BUILD-0419", kPartnerAddress, "2.0.9", 75);
-            const std::string category = "KR7734_EARBUDS";
-            s.agent.nv[0x1002] = Bytes(category.begin(), category.end());
-            s.agent.nv[0x1001] = {2};
-        });
-        earbuds->install();
-        sim::plug(dev);
-
-        InitParams params{};
-        params.vid = kVid;
-        params.pid = kPid;
-        params.apiResultCallback = &ctltest::onApiResult;
-        ASSERT_EQ(InitializeDazaruSDKEx(params), kHandle);
-        ASSERT_TRUE(rec.waitForCount(Event::Api, 9001, 0, 1));
-        device = DazaruSdkManager::getInstance().getDevice(kHandle);
-        ASSERT_NE(device, nullptr);
-        // What the common queries would have found out about the pair.
-        DazaruSdkManager::getInstance().setRelayDestination(0x05, 0x01);
-        device->mDeviceType = 1;
-        device->gIsPartnerExisting = 1;
-        dev->clearRecords();
-    }
-    void TearDown() override {
-        CloseDazaruSDKEx();
-        DazaruSdkManager::getInstance().setRelayDestination(0, 0);
-        ctltest::gRecorder = nullptr;
-        platform::setClock(nullptr);
-        sim::unplugAll();
-    }
-
-    // Runs the request and returns the record that ended it (not the start notifications).
-    Event run(const std::function<void()>& request) {
-        auto ends = [](const std::vector<Event>& ev) {
-            size_t n = 0;
-            for (const Event& e : ev) n += e.kind == Event::Api && e.status != 9;
-            return n;
-        };
-        const size_t before = ends(rec.events());
-        request();
-        EXPECT_TRUE(rec.waitFor([&](const std::vector<Event>& ev) { return ends(ev) > before; }));
-        Event last;
-        for (const Event& e : rec.events())
-            if (e.kind == Event::Api && e.status != 9) last = e;
-        return last;
-    }
-
-    platform::ScaledClock clock_;
-    Recorder rec;
-    std::shared_ptr<sim::SimDevice> dev;
-    std::unique_ptr<sim::DevInfoSim> earbuds;
-    std::shared_ptr<DazaruBaseDevice> device;
+    explicit MmiInfoHandlerTest(double clockFactor = 1.0) : EarbudPairFixture(clockFactor, "") {}
 };
 
 class MmiInfoHandlerTimeoutTest : public MmiInfoHandlerTest {
