@@ -12,11 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/common_control.h"
 #include "tests/sim/engine_test_handlers.h"
 #include "tests/sim/sim_device.h"
@@ -27,34 +26,10 @@ constexpr uint16_t kHandle = 0x0000;
 constexpr uint16_t kVid = 0x1234;
 constexpr uint16_t kPid = 0x5678;
 
-struct Waiter {
-    std::mutex mutex;
-    std::condition_variable cv;
-    uint64_t results = 0;
-};
-Waiter gWaiter;
-
-void onApiResult(Result r) {
-    if (r.status != 0) return;  // only task results, not the start notifications
-    {
-        std::lock_guard<std::mutex> lock(gWaiter.mutex);
-        ++gWaiter.results;
-    }
-    gWaiter.cv.notify_all();
-}
-
-bool waitResults(uint64_t n) {
-    std::unique_lock<std::mutex> lock(gWaiter.mutex);
-    return gWaiter.cv.wait_for(lock, std::chrono::seconds(30), [&] { return gWaiter.results >= n; });
-}
-
-class NoRecords : public IApiScheduleListener {
-public:
-    void onScheduleUpdated(ApiInfo) override {}
-    void onScheduleTimeout(ApiInfo) override {}
-    void onScheduleComplete(const std::string&, ApiRecordId) override {}
-    void onScheduleClear(const std::string&) override {}
-};
+using benchsupport::gWaiter;
+using benchsupport::NoRecords;
+using benchsupport::onApiResult;
+using benchsupport::waitResults;
 
 class BenchPacket : public BaseVovePacket {
 public:
@@ -115,11 +90,7 @@ void BM_RoundTrip(benchmark::State& state) {
     }
     sim::answerAtOnce(*rig.device, 0x0B01);
     std::vector<double> us;
-    uint64_t expected;
-    {
-        std::lock_guard<std::mutex> lock(gWaiter.mutex);
-        expected = gWaiter.results;
-    }
+    uint64_t expected = benchsupport::resultsSoFar();
     for (auto _ : state) {
         auto task = std::make_shared<BenchTask>(std::vector<std::shared_ptr<BaseVovePacket>>{
             std::make_shared<BenchPacket>(0x0B01, 4)});
@@ -131,11 +102,7 @@ void BM_RoundTrip(benchmark::State& state) {
         }
         us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::sort(us.begin(), us.end());
-    if (!us.empty()) {
-        state.counters["p50_us"] = us[us.size() / 2];
-        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-    }
+    benchsupport::reportPercentiles(state, us);
 }
 BENCHMARK(BM_RoundTrip)->Iterations(400)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -150,11 +117,7 @@ void BM_WindowThroughput(benchmark::State& state) {
     sim::PacedAnswerer answerer(rig.device, 1);
     answerer.serve(0x0C01);
     rig.control->SLINDING_WINDOW_COUNT = static_cast<uint32_t>(state.range(0));
-    uint64_t expected;
-    {
-        std::lock_guard<std::mutex> lock(gWaiter.mutex);
-        expected = gWaiter.results;
-    }
+    uint64_t expected = benchsupport::resultsSoFar();
     size_t frameBytes = 0;
     for (auto _ : state) {
         std::vector<std::shared_ptr<BaseVovePacket>> packets;

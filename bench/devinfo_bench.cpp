@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "api/base_device.h"
 #include "api/sdk_manager.h"
+#include "bench/bench_support.h"
 #include "engine/common_control.h"
 #include "mmi/device_info.h"
 #include "mmi/device_info_task.h"
@@ -26,36 +25,10 @@ constexpr uint16_t kHandle = 0x0000;
 constexpr uint16_t kVid = 0x1234;
 constexpr uint16_t kPid = 0x5678;
 
-struct Waiter {
-    std::mutex mutex;
-    std::condition_variable cv;
-    uint64_t results = 0;
-    int lastType = 0;
-};
-Waiter gWaiter;
-
-void onApiResult(Result r) {
-    if (r.status != 0) return;  // start notifications carry status 9
-    {
-        std::lock_guard<std::mutex> lock(gWaiter.mutex);
-        ++gWaiter.results;
-        gWaiter.lastType = r.type;
-    }
-    gWaiter.cv.notify_all();
-}
-
-bool waitResults(uint64_t n) {
-    std::unique_lock<std::mutex> lock(gWaiter.mutex);
-    return gWaiter.cv.wait_for(lock, std::chrono::seconds(30), [&] { return gWaiter.results >= n; });
-}
-
-class NoRecords : public IApiScheduleListener {
-public:
-    void onScheduleUpdated(ApiInfo) override {}
-    void onScheduleTimeout(ApiInfo) override {}
-    void onScheduleComplete(const std::string&, ApiRecordId) override {}
-    void onScheduleClear(const std::string&) override {}
-};
+using benchsupport::gWaiter;
+using benchsupport::NoRecords;
+using benchsupport::onApiResult;
+using benchsupport::waitResults;
 
 struct Rig {
     Rig() {
@@ -110,11 +83,7 @@ void BM_DeviceInfoQuery(benchmark::State& state) {
         return;
     }
     std::vector<double> us;
-    uint64_t expected;
-    {
-        std::lock_guard<std::mutex> lock(gWaiter.mutex);
-        expected = gWaiter.results;
-    }
+    uint64_t expected = benchsupport::resultsSoFar();
     for (auto _ : state) {
         auto task = std::make_shared<GetDeviceInfoTask>(kHandle);
         task->mIsReportResult = true;
@@ -127,10 +96,8 @@ void BM_DeviceInfoQuery(benchmark::State& state) {
         us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     if (deviceInfoListOf(*rig.fields).size() != 2) state.SkipWithError("records not stored");
-    std::sort(us.begin(), us.end());
+    benchsupport::reportPercentiles(state, us);
     if (!us.empty()) {
-        state.counters["p50_us"] = us[us.size() / 2];
-        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
         state.counters["commands"] = static_cast<double>(rig.device->commands().size()) / static_cast<double>(us.size());
     }
 }
