@@ -100,3 +100,14 @@ void UartPtySim::hangUp() {
     if (master_ >= 0) close(master_);
     master_ = -1;
 }
+
+std::vector<uint8_t> xonXoffEscaped(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out;
+    for (uint8_t b : data) {
+        if (b == 0x77) out.insert(out.end(), {0x77, 0x88});
+        else if (b == 0x11) out.insert(out.end(), {0x77, 0xEE});
+        else if (b == 0x13) out.insert(out.end(), {0x77, 0xEC});
+        else out.push_back(b);
+    }
+    return out;
+}

@@ -6,6 +6,10 @@
 #include <termios.h>
 #include <vector>
 
+// Bytes as the device's XON/XOFF escaping puts them on the wire: 0x77, 0x11 and 0x13 become
+// 0x77 followed by 0x88, 0xEE and 0xEC.
+std::vector<uint8_t> xonXoffEscaped(const std::vector<uint8_t>& data);
+
 class UartPtySim {
 public:
     UartPtySim();

@@ -66,16 +66,7 @@ public:
     std::vector<int> errors;
 };
 
-Bytes escaped(const Bytes& data) {
-    Bytes out;
-    for (uint8_t b : data) {
-        if (b == 0x77) out.insert(out.end(), {0x77, 0x88});
-        else if (b == 0x11) out.insert(out.end(), {0x77, 0xEE});
-        else if (b == 0x13) out.insert(out.end(), {0x77, 0xEC});
-        else out.push_back(b);
-    }
-    return out;
-}
+Bytes escaped(const Bytes& data) { return xonXoffEscaped(data); }
 
 class UartHostPty : public ::testing::TestWithParam<int> {
 protected:
