@@ -54,6 +54,35 @@ inline LEAStatusResult report(std::vector<uint8_t> address, uint16_t id, uint8_t
     return r;
 }
 
+// Runs no control: records every record whose turn comes and ends it by key and identity.
+class RecordingListener : public IApiScheduleListener {
+public:
+    DazaruApiScheduler* scheduler = nullptr;
+    std::vector<ApiInfo> runs;
+    void onScheduleUpdated(ApiInfo info) override {
+        runs.push_back(info);
+        scheduler->unlockScheduler(info.lockerKey, info.recordId);
+    }
+    void onScheduleTimeout(ApiInfo) override {}
+    void onScheduleComplete(const std::string&, ApiRecordId) override {}
+    void onScheduleClear(const std::string&) override {}
+};
+
+// A device without a connection whose records go to the recording listener.
+class RecordingDevice : public DazaruLocalDevice {
+public:
+    explicit RecordingDevice(uint16_t handle) : DazaruLocalDevice(handle, nullptr) {
+        scheduler_ = std::make_shared<DazaruApiScheduler>(handle, &listener);
+        listener.scheduler = scheduler_.get();
+        adoptScheduler(nullptr, scheduler_);
+    }
+    ~RecordingDevice() override { adoptScheduler(nullptr, nullptr); }
+    RecordingListener listener;
+
+private:
+    std::shared_ptr<DazaruApiScheduler> scheduler_;
+};
+
 class DeviceSimFixture : public ::testing::Test {
 protected:
     static constexpr uint16_t kVid = 0x1234;

@@ -12,6 +12,7 @@
 #include "DazaruHidCoreLib.h"
 #include "api/local_device.h"
 #include "engine/api_scheduler.h"
+#include "tests/api/device_test_support.h"
 #include "engine/common_control.h"
 #include "mmi/mmi_control.h"
 #include "tests/api/settings_sim_fixture.h"
@@ -22,33 +23,6 @@ using namespace settingstest;
 
 // ---- the records the exports queue ----
 
-// Runs no control: keeps every record whose turn comes and ends it by key and identity.
-class KeepingListener : public IApiScheduleListener {
-public:
-    DazaruApiScheduler* scheduler = nullptr;
-    std::vector<ApiInfo> runs;
-    void onScheduleUpdated(ApiInfo info) override {
-        runs.push_back(info);
-        scheduler->unlockScheduler(info.lockerKey, info.recordId);
-    }
-    void onScheduleTimeout(ApiInfo) override {}
-    void onScheduleComplete(const std::string&, ApiRecordId) override {}
-    void onScheduleClear(const std::string&) override {}
-};
-
-class KeepingDevice : public DazaruLocalDevice {
-public:
-    explicit KeepingDevice(uint16_t handle) : DazaruLocalDevice(handle, nullptr) {
-        scheduler_ = std::make_shared<DazaruApiScheduler>(handle, &listener);
-        listener.scheduler = scheduler_.get();
-        adoptScheduler(nullptr, scheduler_);
-    }
-    ~KeepingDevice() override { adoptScheduler(nullptr, nullptr); }
-    KeepingListener listener;
-
-private:
-    std::shared_ptr<DazaruApiScheduler> scheduler_;
-};
 
 class ExportRecordsTest : public ::testing::Test {
 protected:
@@ -56,11 +30,11 @@ protected:
         auto& sdk = DazaruSdkManager::getInstance();
         sdk.removeAll();
         sdk.addEntry(nullptr, std::make_shared<DazaruBaseDevice>(0x0000, nullptr));
-        device = std::make_shared<KeepingDevice>(kHandle);
+        device = std::make_shared<devtest::RecordingDevice>(kHandle);
         ASSERT_EQ(sdk.addEntry(nullptr, device), kHandle);
     }
     void TearDown() override { DazaruSdkManager::getInstance().removeAll(); }
-    std::shared_ptr<KeepingDevice> device;
+    std::shared_ptr<devtest::RecordingDevice> device;
 };
 
 struct RecordCase {

@@ -9,38 +9,11 @@
 
 #include "api/local_device.h"
 #include "engine/api_scheduler.h"
+#include "tests/api/device_test_support.h"
 #include "tests/support/log_capture.h"
 
 namespace {
 
-// Runs no control: records every record whose turn comes and ends it by key and identity.
-class RecordingListener : public IApiScheduleListener {
-public:
-    DazaruApiScheduler* scheduler = nullptr;
-    std::vector<ApiInfo> runs;
-    void onScheduleUpdated(ApiInfo info) override {
-        runs.push_back(info);
-        scheduler->unlockScheduler(info.lockerKey, info.recordId);
-    }
-    void onScheduleTimeout(ApiInfo) override {}
-    void onScheduleComplete(const std::string&, ApiRecordId) override {}
-    void onScheduleClear(const std::string&) override {}
-};
-
-// A device whose records go to the recording listener.
-class ProbeDevice : public DazaruLocalDevice {
-public:
-    explicit ProbeDevice(uint16_t handle) : DazaruLocalDevice(handle, nullptr) {
-        scheduler_ = std::make_shared<DazaruApiScheduler>(handle, &listener);
-        listener.scheduler = scheduler_.get();
-        adoptScheduler(nullptr, scheduler_);
-    }
-    ~ProbeDevice() override { adoptScheduler(nullptr, nullptr); }
-    RecordingListener listener;
-
-private:
-    std::shared_ptr<DazaruApiScheduler> scheduler_;
-};
 
 struct Expect {
     const char* method;
@@ -105,7 +78,7 @@ TEST(RequestMethods, EachQueuesOneHighRecordWithTheServingControlsKeyAndItsParam
     LogCapture log(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
-        auto device = std::make_shared<ProbeDevice>(0x0103);
+        auto device = std::make_shared<devtest::RecordingDevice>(0x0103);
         log.clear();
         c.call(*device);
         ASSERT_EQ(device->listener.runs.size(), 1u);
@@ -123,7 +96,7 @@ TEST(RequestMethods, EachQueuesOneHighRecordWithTheServingControlsKeyAndItsParam
 }
 
 TEST(RequestMethods, TextBlocksKeep511CharactersAndATerminator) {
-    auto device = std::make_shared<ProbeDevice>(0x0000);
+    auto device = std::make_shared<devtest::RecordingDevice>(0x0000);
     std::string name(600, 'x');
     for (size_t i = 0; i < name.size(); ++i) name[i] = static_cast<char>('a' + i % 26);
     device->setDeviceName(name);
@@ -140,7 +113,7 @@ TEST(RequestMethods, TextBlocksKeep511CharactersAndATerminator) {
 }
 
 TEST(RequestMethods, BlocksCarryTheRecordsInTheirLayout) {
-    auto device = std::make_shared<ProbeDevice>(0x0000);
+    auto device = std::make_shared<devtest::RecordingDevice>(0x0000);
     EqPayload eq;
     eq.index = 0x01020304;
     eq.bandCount = -2;
@@ -190,7 +163,7 @@ TEST(RequestMethods, BlocksCarryTheRecordsInTheirLayout) {
 }
 
 TEST(RequestMethods, DeviceStateThatRequestsRead) {
-    auto device = std::make_shared<ProbeDevice>(0x0000);
+    auto device = std::make_shared<devtest::RecordingDevice>(0x0000);
     device->setDevLinkType(4);
     device->getLEADeviceList();
     device->mTarget = 12;
@@ -204,7 +177,7 @@ TEST(RequestMethods, DeviceStateThatRequestsRead) {
 
 TEST(RequestMethods, MouseRequestsLogTheDeviceKindBeforeQueuing) {
     LogCapture log(0);
-    auto device = std::make_shared<ProbeDevice>(0x0000);
+    auto device = std::make_shared<devtest::RecordingDevice>(0x0000);
     device->mouseGetBattery(3);
     const auto lines = log.lines();
     size_t kindLine = lines.size(), queued = lines.size();
