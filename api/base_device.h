@@ -220,8 +220,6 @@ public:
     std::atomic<int32_t> mProductCategory{26};
     std::atomic<int32_t> mConnectionMode{0};
     std::atomic<int32_t> mDongleLinkMode{1};
-    // Decides the NV key numbering; -1 until the product-category or KVFS query sets it.
-    std::atomic<int32_t> mKvfsVersion{-1};
 
     // The records of the last completed device-information query, agent first. Replaced on
     // the receive thread and copied out by host threads, so both hold mDeviceInfoMutex.

@@ -5,7 +5,7 @@
 
 #include "DazaruHidCoreLib.h"
 #include "api/base_device.h"
-#include "api/sdk_manager.h"
+#include "api/export_guard.h"
 #include "mmi/device_info.h"
 
 // The public record and the library's own must be the same bytes, field for field.
@@ -35,24 +35,20 @@ constexpr int32_t kUnknownProductCategory = 26;
 }  // namespace
 
 DZ_API void GetDeviceInfoResultEx(uint16_t handle, DzDeviceInfoResult* agent, DzDeviceInfoResult* partner) {
-    try {
-        const std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(handle);
-        if (!device) return;
+    exports::withDevice(__func__, handle, [&](DazaruBaseDevice& device) {
         // Start from the host's bytes so a record without an entry goes back unchanged; the
         // copy out of the list happens in one step under the device's lock.
         DeviceInfoRecord agentRecord;
         DeviceInfoRecord partnerRecord;
         if (agent) std::memcpy(&agentRecord, agent, sizeof agentRecord);
         if (partner) std::memcpy(&partnerRecord, partner, sizeof partnerRecord);
-        copyDeviceInfoRecords(*device, agent ? &agentRecord : nullptr, partner ? &partnerRecord : nullptr);
+        copyDeviceInfoRecords(device, agent ? &agentRecord : nullptr, partner ? &partnerRecord : nullptr);
         if (agent) std::memcpy(agent, &agentRecord, sizeof agentRecord);
         if (partner) std::memcpy(partner, &partnerRecord, sizeof partnerRecord);
-    } catch (...) {
-        // Nothing may cross into the caller's C frames; the records stay as they were.
-    }
+    });
 }
 
 DZ_API int32_t GetProductCategoryEx(uint16_t handle) {
-    const std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(handle);
-    return device ? device->mProductCategory.load() : kUnknownProductCategory;
+    return exports::withDevice(__func__, handle, kUnknownProductCategory,
+                               [](DazaruBaseDevice& device) { return device.mProductCategory.load(); });
 }

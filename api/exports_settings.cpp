@@ -1,13 +1,13 @@
 // Request exports of the device information, the MMI settings and the game/chat audio.
 #include <cstddef>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
 
 #include "DazaruHidCoreLib.h"
 #include "api/api_info.h"
 #include "api/base_device.h"
+#include "api/export_guard.h"
 #include "api/request_records.h"
 #include "api/sdk_manager.h"
 #include "libLinker/common/log_sink_registry.h"
@@ -18,20 +18,7 @@ static_assert(sizeof(DzGameChatBalanceSettings) == 12, "balance record layout");
 
 namespace {
 
-// Runs request on the device the handle names; an unknown handle does nothing. Nothing thrown
-// on the way crosses the C boundary.
-template <class Request>
-void withDevice(uint16_t handle, Request&& request) {
-    try {
-        std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(handle);
-        if (!device) return;
-        request(*device);
-    } catch (const std::exception& e) {
-        LogSinkRegistry::log(handle, 0, std::string("tag = DazaruSDK, exception = ") + e.what());
-    } catch (...) {
-        LogSinkRegistry::log(handle, 0, "tag = DazaruSDK, exception = unknown");
-    }
-}
+using exports::withDevice;
 
 // A record built here rather than by a request method of the device; the same record either way.
 void queueMmiRecord(DazaruBaseDevice& device, int32_t apiId, double param1 = 0, double param2 = 0) {
@@ -45,8 +32,8 @@ void queueMmiRecord(DazaruBaseDevice& device, int32_t apiId, double param1 = 0, 
     device.addApi(std::move(record));
 }
 
-void queueMmi(uint16_t handle, int32_t apiId, double param1 = 0, double param2 = 0) {
-    withDevice(handle, [&](DazaruBaseDevice& device) { queueMmiRecord(device, apiId, param1, param2); });
+void queueMmi(const char* name, uint16_t handle, int32_t apiId, double param1 = 0, double param2 = 0) {
+    withDevice(name, handle, [&](DazaruBaseDevice& device) { queueMmiRecord(device, apiId, param1, param2); });
 }
 
 }  // namespace
@@ -54,23 +41,23 @@ void queueMmi(uint16_t handle, int32_t apiId, double param1 = 0, double param2 =
 // ---- common queries and device information ----
 
 void GetDeviceTypeEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.getDeviceType(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.getDeviceType(); });
 }
 void GetTwsConnectStatusEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.getTwsConnectStatus(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.getTwsConnectStatus(); });
 }
 void GetAgentChannelEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.getAgentChannel(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.getAgentChannel(); });
 }
 void CheckRemoteStatusEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.checkRemoteStatus(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.checkRemoteStatus(); });
 }
 void GetDeviceInfoEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.getDeviceInfo(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.getDeviceInfo(); });
 }
 
 void SetDeviceNameEx(uint16_t handle, const char* name) {
-    withDevice(handle, [&](DazaruBaseDevice& d) {
+    withDevice(__func__, handle, [&](DazaruBaseDevice& d) {
         // No text to format: nothing to ask the device.
         if (name == nullptr) {
             LogSinkRegistry::log(handle, 0, "tag = DazaruSDK, step = SetDeviceNameEx, warning = name is null");
@@ -82,17 +69,17 @@ void SetDeviceNameEx(uint16_t handle, const char* name) {
 }
 
 void GetBatteryInfoEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.getBatteryInfo(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.getBatteryInfo(); });
 }
 
 // ---- noise cancellation, MMI settings and capabilities ----
 
 void GetAncSettingsEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.getAncSettings(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.getAncSettings(); });
 }
 
 void SetAncSettingsEx(uint16_t handle, DzAncSettings settings, uint8_t anc_saveOrNot) {
-    withDevice(handle, [&](DazaruBaseDevice& d) {
+    withDevice(__func__, handle, [&](DazaruBaseDevice& d) {
         AncSettingsRecord record;
         record.mAncMode = settings.word1;
         record.mAncParam = settings.word2;
@@ -102,26 +89,26 @@ void SetAncSettingsEx(uint16_t handle, DzAncSettings settings, uint8_t anc_saveO
     });
 }
 
-void GetAutoPlayPauseStatusEx(uint16_t handle) { queueMmi(handle, 12); }
+void GetAutoPlayPauseStatusEx(uint16_t handle) { queueMmi(__func__, handle, 12); }
 void SetAutoPlayPauseStatusEx(uint16_t handle, uint8_t auto_play_pause_onoff) {
-    queueMmi(handle, 13, auto_play_pause_onoff);
+    queueMmi(__func__, handle, 13, auto_play_pause_onoff);
 }
-void GetAutoPowerOffStatusEx(uint16_t handle) { queueMmi(handle, 14); }
+void GetAutoPowerOffStatusEx(uint16_t handle) { queueMmi(__func__, handle, 14); }
 void SetAutoPowerOffStatusEx(uint16_t handle, int32_t auto_power_off_interval) {
-    queueMmi(handle, 15, auto_power_off_interval);
+    queueMmi(__func__, handle, 15, auto_power_off_interval);
 }
-void GetMultiAIStatusEx(uint16_t handle) { queueMmi(handle, 16); }
-void SetMultiAIStatusEx(uint16_t handle, int32_t AI_setting) { queueMmi(handle, 17, AI_setting); }
+void GetMultiAIStatusEx(uint16_t handle) { queueMmi(__func__, handle, 16); }
+void SetMultiAIStatusEx(uint16_t handle, int32_t AI_setting) { queueMmi(__func__, handle, 17, AI_setting); }
 void SetFindMyBudsEx(uint16_t handle, int32_t find_me_channel, int32_t find_me_behavior) {
-    queueMmi(handle, 19, find_me_channel, find_me_behavior);
+    queueMmi(__func__, handle, 19, find_me_channel, find_me_behavior);
 }
 
 void GetGestureStatusEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.getGestureStatus(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.getGestureStatus(); });
 }
 
 void SetGestureStatusEx(uint16_t handle, DzGestureSettings settings) {
-    withDevice(handle, [&](DazaruBaseDevice& d) {
+    withDevice(__func__, handle, [&](DazaruBaseDevice& d) {
         GestureSettingsRecord record;
         record.side = static_cast<int32_t>(settings.words[0]);
         for (size_t i = 0; i < 10; ++i) record.actions[i] = static_cast<int32_t>(settings.words[i + 1]);
@@ -129,50 +116,50 @@ void SetGestureStatusEx(uint16_t handle, DzGestureSettings settings) {
     });
 }
 
-void GetSealingStatusEx(uint16_t handle) { queueMmi(handle, 22); }
-void GetSmartSwitchStatusEx(uint16_t handle) { queueMmi(handle, 23); }
+void GetSealingStatusEx(uint16_t handle) { queueMmi(__func__, handle, 22); }
+void GetSmartSwitchStatusEx(uint16_t handle) { queueMmi(__func__, handle, 23); }
 void SetSmartSwitchStatusEx(uint16_t handle, int32_t smart_switch_setting) {
-    queueMmi(handle, 24, smart_switch_setting);
+    queueMmi(__func__, handle, 24, smart_switch_setting);
 }
-void GetTouchStatusEx(uint16_t handle) { queueMmi(handle, 25); }
-void SetTouchStatusEx(uint16_t handle, uint8_t touch_onoff) { queueMmi(handle, 26, touch_onoff); }
-void GetSidetoneStateEx(uint16_t handle) { queueMmi(handle, 27); }
+void GetTouchStatusEx(uint16_t handle) { queueMmi(__func__, handle, 25); }
+void SetTouchStatusEx(uint16_t handle, uint8_t touch_onoff) { queueMmi(__func__, handle, 26, touch_onoff); }
+void GetSidetoneStateEx(uint16_t handle) { queueMmi(__func__, handle, 27); }
 void SetSidetoneStateEx(uint16_t handle, uint8_t sidetone_onoff, int32_t sidetone_level) {
-    queueMmi(handle, 28, sidetone_onoff, sidetone_level);
+    queueMmi(__func__, handle, 28, sidetone_onoff, sidetone_level);
 }
 
 void GetMmiStateEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.getMmiState(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.getMmiState(); });
 }
 void HandlePhoneEx(uint16_t handle, uint32_t value) {
-    withDevice(handle, [&](DazaruBaseDevice& d) { d.handlePhone(value); });
+    withDevice(__func__, handle, [&](DazaruBaseDevice& d) { d.handlePhone(value); });
 }
 
-void SetFactoryResetEx(uint16_t handle) { queueMmi(handle, 31); }
-void GetVoicePromptsStatusEx(uint16_t handle) { queueMmi(handle, 32); }
-void SetVoicePromptsStatusEx(uint16_t handle, uint8_t vp_language) { queueMmi(handle, 33, vp_language); }
-void GetAdvancedPassthroughStatusEx(uint16_t handle) { queueMmi(handle, 36); }
+void SetFactoryResetEx(uint16_t handle) { queueMmi(__func__, handle, 31); }
+void GetVoicePromptsStatusEx(uint16_t handle) { queueMmi(__func__, handle, 32); }
+void SetVoicePromptsStatusEx(uint16_t handle, uint8_t vp_language) { queueMmi(__func__, handle, 33, vp_language); }
+void GetAdvancedPassthroughStatusEx(uint16_t handle) { queueMmi(__func__, handle, 36); }
 void SetAdvancedPassthroughStatusEx(uint16_t handle, uint8_t adv_passthru_onoff) {
-    queueMmi(handle, 37, adv_passthru_onoff);
+    queueMmi(__func__, handle, 37, adv_passthru_onoff);
 }
-void GetEnvironmentDetectionInfoEx(uint16_t handle) { queueMmi(handle, 38); }
-void GetEnvironmentDetectionStatusEx(uint16_t handle) { queueMmi(handle, 39); }
-void SetEnvironmentDetectionStatusEx(uint16_t handle, uint8_t ed_onoff) { queueMmi(handle, 40, ed_onoff); }
-void GetAudioFeatureCapability(uint16_t handle) { queueMmi(handle, 52); }
+void GetEnvironmentDetectionInfoEx(uint16_t handle) { queueMmi(__func__, handle, 38); }
+void GetEnvironmentDetectionStatusEx(uint16_t handle) { queueMmi(__func__, handle, 39); }
+void SetEnvironmentDetectionStatusEx(uint16_t handle, uint8_t ed_onoff) { queueMmi(__func__, handle, 40, ed_onoff); }
+void GetAudioFeatureCapability(uint16_t handle) { queueMmi(__func__, handle, 52); }
 
 // ---- game/chat audio ----
 
 void GetGameChatMixRatioEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.getGameChatMixRatio(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.getGameChatMixRatio(); });
 }
 void SetGameChatMixRatioEx(uint16_t handle, uint32_t value) {
-    withDevice(handle, [&](DazaruBaseDevice& d) { d.setGameChatMixRatio(value); });
+    withDevice(__func__, handle, [&](DazaruBaseDevice& d) { d.setGameChatMixRatio(value); });
 }
 void GetGameMicVolumeEx(uint16_t handle) {
-    withDevice(handle, [](DazaruBaseDevice& d) { d.getGameMicVolume(); });
+    withDevice(__func__, handle, [](DazaruBaseDevice& d) { d.getGameMicVolume(); });
 }
 void SetGameMicVolumeEx(uint16_t handle, uint8_t value) {
-    withDevice(handle, [&](DazaruBaseDevice& d) { d.setGameMicVolume(value); });
+    withDevice(__func__, handle, [&](DazaruBaseDevice& d) { d.setGameMicVolume(value); });
 }
 
 // ---- kept for compatibility: they do nothing ----

@@ -1,5 +1,4 @@
 // Start-up, shut-down, handle and callback exports.
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -7,6 +6,7 @@
 #include "api/api_info.h"
 #include "api/base_device.h"
 #include "api/crash_dump.h"
+#include "api/export_guard.h"
 #include "api/local_device.h"
 #include "api/sdk_manager.h"
 #include "libLinker/common/log_sink_registry.h"
@@ -18,26 +18,8 @@ constexpr int32_t kApiGetProductCategory = 0;
 
 DazaruSdkManager& manager() { return DazaruSdkManager::getInstance(); }
 
-// No exception may reach the host: it would cross a C boundary.
-template <class R, class Body>
-R guarded(const char* name, uint16_t handle, R onFailure, Body body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        LogSinkRegistry::log(handle, 0, std::string("tag = DazaruSDK, ") + name + ", exception = " + e.what());
-    } catch (...) {
-        LogSinkRegistry::log(handle, 0, std::string("tag = DazaruSDK, ") + name + ", exception = unknown");
-    }
-    return onFailure;
-}
-
-template <class Body>
-void guardedVoid(const char* name, uint16_t handle, Body body) {
-    guarded(name, handle, 0, [&] {
-        body();
-        return 0;
-    });
-}
+using exports::guarded;
+using exports::guardedVoid;
 
 uint16_t oldApiHandle() {
     std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice();
@@ -73,7 +55,7 @@ int32_t openEntry(int32_t handle, const InitParams& params) {
 }  // namespace
 
 int32_t InitializeDazaruSDKEx(InitParams params) {
-    return guarded("InitializeDazaruSDKEx", 0, int32_t{-1}, [&]() -> int32_t {
+    return guarded(__func__, 0, int32_t{-1}, [&]() -> int32_t {
         installCrashDumpFilter();
         if (params.vid == 0xFFFF || params.pid == 0xFFFF) return -3;
         if (params.connectedDeviceType == 0xFFFFFFFFu) return -4;
@@ -92,7 +74,7 @@ int32_t InitializeDazaruSDKEx(InitParams params) {
 }
 
 int32_t initializeDazaruSDK(uint16_t vid, uint16_t pid) {
-    return guarded("initializeDazaruSDK", 0, int32_t{-1}, [&] {
+    return guarded(__func__, 0, int32_t{-1}, [&] {
         installCrashDumpFilter();
         manager().oldApiVid = vid;
         manager().oldApiPid = pid;
@@ -101,104 +83,104 @@ int32_t initializeDazaruSDK(uint16_t vid, uint16_t pid) {
 }
 
 int32_t GetDeviceHandleEx(uint32_t ids) {
-    return guarded("GetDeviceHandleEx", 0, int32_t{-256}, [&] {
+    return guarded(__func__, 0, int32_t{-256}, [&] {
         return manager().getHandle(static_cast<uint16_t>(ids & 0xFFFF), static_cast<uint16_t>(ids >> 16));
     });
 }
 
 void CloseDazaruSDKEx(void) {
-    guardedVoid("CloseDazaruSDKEx", 0, [] { manager().closeAllDevices(); });
+    guardedVoid(__func__, 0, [] { manager().closeAllDevices(); });
 }
 
 // The same function under the older name.
 extern "C" void closeDazaruSDK(void) __attribute__((alias("CloseDazaruSDKEx")));
 
 void RegisterSetLogEnqueueCallbackEx(uint16_t handle, DzLogCallback callback) {
-    guardedVoid("RegisterSetLogEnqueueCallbackEx", handle, [&] { LogSinkRegistry::setSink(handle >> 8, callback); });
+    guardedVoid(__func__, handle, [&] { LogSinkRegistry::setSink(handle >> 8, callback); });
 }
 
 void registerSetLogEnqueueCallback(DzLogCallback callback) {
-    guardedVoid("registerSetLogEnqueueCallback", 0, [&] { manager().oldApiLogCallback = callback; });
+    guardedVoid(__func__, 0, [&] { manager().oldApiLogCallback = callback; });
 }
 
 void RegisterUpdateResultCallbackEx(uint16_t handle, DzUpdateResultCallback callback) {
-    guardedVoid("RegisterUpdateResultCallbackEx", handle, [&] {
+    guardedVoid(__func__, handle, [&] {
         if (std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle))
             device->setUpdateResultCallback(callback);
     });
 }
 
 void registerUpdateResultCallback(DzUpdateResultCallback callback) {
-    guardedVoid("registerUpdateResultCallback", oldApiHandle(), [&] {
+    guardedVoid(__func__, oldApiHandle(), [&] {
         if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice())
             device->setUpdateResultCallback(callback);
     });
 }
 
 void registerUpdateApiResultCallback(DzApiResultCallback callback) {
-    guardedVoid("registerUpdateApiResultCallback", oldApiHandle(), [&] {
+    guardedVoid(__func__, oldApiHandle(), [&] {
         if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice())
             device->mApiResultCallback = callback;
     });
 }
 
 void SetTargetDeviceEx(uint16_t handle, uint8_t target) {
-    guardedVoid("SetTargetDeviceEx", handle, [&] {
+    guardedVoid(__func__, handle, [&] {
         if (std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle)) device->mTarget = target;
     });
 }
 
 int32_t GetTargetDeviceEx(uint16_t handle) {
-    return guarded("GetTargetDeviceEx", handle, int32_t{-1}, [&]() -> int32_t {
+    return guarded(__func__, handle, int32_t{-1}, [&]() -> int32_t {
         std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle);
         return device ? int32_t{device->mTarget.load()} : -1;
     });
 }
 
 void setTargetDevice(uint8_t target) {
-    guardedVoid("setTargetDevice", oldApiHandle(), [&] {
+    guardedVoid(__func__, oldApiHandle(), [&] {
         if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice()) device->mTarget = target;
     });
 }
 
 void SetConnectedDeviceTypeEx(uint16_t handle, uint8_t type) {
-    guardedVoid("SetConnectedDeviceTypeEx", handle, [&] {
+    guardedVoid(__func__, handle, [&] {
         if (std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle)) device->mConnectedDeviceType = type;
     });
 }
 
 void setConnectedDeviceType(uint8_t type) {
-    guardedVoid("setConnectedDeviceType", 0, [&] { manager().oldApiConnectedDeviceType = type; });
+    guardedVoid(__func__, 0, [&] { manager().oldApiConnectedDeviceType = type; });
 }
 
 int32_t getConnectedDeviceType(void) {
-    return guarded("getConnectedDeviceType", oldApiHandle(), int32_t{-1}, []() -> int32_t {
+    return guarded(__func__, oldApiHandle(), int32_t{-1}, []() -> int32_t {
         std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice();
         return device ? device->mConnectedDeviceType.load() : -1;
     });
 }
 
 void SetConnectiontMode(uint16_t handle, uint8_t mode) {
-    guardedVoid("SetConnectiontMode", handle, [&] {
+    guardedVoid(__func__, handle, [&] {
         if (std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle)) device->mConnectionMode = mode;
     });
 }
 
 uint8_t GetConnectiontMode(uint16_t handle) {
-    return guarded("GetConnectiontMode", handle, uint8_t{0xFF}, [&]() -> uint8_t {
+    return guarded(__func__, handle, uint8_t{0xFF}, [&]() -> uint8_t {
         std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle);
         return device ? static_cast<uint8_t>(device->mConnectionMode.load() & 0xFF) : uint8_t{0xFF};
     });
 }
 
 void ClearResourceEx(uint16_t handle) {
-    guardedVoid("ClearResourceEx", handle, [&] {
+    guardedVoid(__func__, handle, [&] {
         if (std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(handle)) device->clearResource();
     });
 }
 
 void clearResource(void) {
-    guardedVoid("clearResource", oldApiHandle(), [] {
+    guardedVoid(__func__, oldApiHandle(), [] {
         if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice()) device->clearResource();
     });
 }

@@ -88,6 +88,7 @@ std::shared_ptr<DazaruBaseDevice> DazaruSdkManager::getDevice(uint16_t handle) c
 }
 
 std::shared_ptr<DazaruBaseDevice> DazaruSdkManager::getLocalDevice(uint16_t handle) const {
+    if (const LookupProbe probe = mLookupProbe.load()) probe(handle);
     std::shared_lock<std::shared_mutex> lock(mEntriesMutex);
     const size_t index = handle >> 8;
     if (index >= mEntries.size()) return nullptr;

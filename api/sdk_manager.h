@@ -60,6 +60,11 @@ public:
     std::array<uint8_t, 2> relayDestination() const;
     void setRelayDestination(uint8_t type, uint8_t id);
 
+    // Test seam: called with the handle at the start of every device look-up by handle; a probe
+    // that throws stands for a look-up that fails.
+    using LookupProbe = void (*)(uint16_t handle);
+    std::atomic<LookupProbe> mLookupProbe{nullptr};
+
     // The device of the ids last given to the older start-up; empty when there is none.
     std::shared_ptr<DazaruLocalDevice> oldApiDevice() const;
 

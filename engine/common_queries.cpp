@@ -33,6 +33,22 @@ std::shared_ptr<DazaruBaseDevice> localDeviceOf(uint16_t handle, const std::stri
     return device;
 }
 
+int32_t handleKvfsVersion(uint16_t handle, const std::string& tag, const std::string& step) {
+    const std::shared_ptr<DazaruBaseDevice> device =
+        tag.empty() ? DazaruSdkManager::getInstance().getDevice(handle) : deviceOf(handle, tag, step);
+    if (!device) return -1;
+    const int32_t mode = device->mConnectionMode.load();
+    const uint8_t id = (mode == 1 || mode == 4) ? static_cast<uint8_t>(handle & 0xFF) : 0x80;
+    const std::shared_ptr<DazaruBaseDevice> local =
+        tag.empty() ? DazaruSdkManager::getInstance().getLocalDevice(handle) : localDeviceOf(handle, tag, step);
+    // A device behind this one decides by its own chip.
+    if (local && local->hasRemoteDevices()) {
+        if (const auto remote = local->findRemoteDevice(static_cast<uint16_t>((handle & 0xFF00) | id)))
+            return remote->mChipCode.load();
+    }
+    return device->mChipCode.load();
+}
+
 uint32_t queryRecipient(uint16_t handle, const std::string& tag) {
     const std::shared_ptr<DazaruBaseDevice> device = deviceOf(handle, tag, "genTaskCmdList()");
     if (!device) return 0;
@@ -76,13 +92,6 @@ bool parseValueByte(BaseVovePacket& packet, const std::vector<uint8_t>& frame) {
     record->mData.push_back(packet.mPureResp[7]);
     packet.addResult(record);
     return true;
-}
-
-uint16_t nvKeyFor(int32_t chipCode) { return chipCode <= 100 ? 0xF2B0 : 0x183D; }
-
-bool isLe(const DazaruBaseDevice& device) {
-    const int32_t mode = device.mConnectionMode.load();
-    return mode == 1 || mode == 4;
 }
 
 uint8_t firstByte(const std::shared_ptr<VoveBaseResult>& record) {
@@ -134,17 +143,7 @@ GetDeviceTypeCmd::GetDeviceTypeCmd(uint16_t handle) : NvReadPacket(handle) {
     mName = "GetDeviceTypeCmd(" + handleText(handle) + ")";
     mMinRespLength = 11;
     mStatusIndex = 6;
-    mNvKey = nvKeyFor(-1);
-    const std::shared_ptr<DazaruBaseDevice> device = queries::deviceOf(handle, mName, "GetDeviceTypeCmd()");
-    if (!device) return;
-    mNvKey = nvKeyFor(device->mChipCode.load());
-    uint8_t id = 0x80;
-    if (isLe(*device)) id = static_cast<uint8_t>(handle & 0xFF);
-    const std::shared_ptr<DazaruBaseDevice> local = queries::localDeviceOf(handle, mName, "GetDeviceTypeCmd()");
-    if (!local || !local->hasRemoteDevices()) return;
-    // A device behind this one decides the key by its own chip.
-    const std::shared_ptr<DazaruBaseDevice> remote = local->findRemoteDevice(static_cast<uint16_t>((handle & 0xFF00) | id));
-    if (remote) mNvKey = nvKeyFor(remote->mChipCode.load());
+    mNvKey = queries::nvKeyByKvfs(queries::handleKvfsVersion(handle, mName, "GetDeviceTypeCmd()"), 0xF2B0, 0x183D);
 }
 
 bool GetDeviceTypeCmd::respParser(const std::vector<uint8_t>& frame) { return parseNvAnswer(frame); }

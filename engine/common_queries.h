@@ -23,6 +23,17 @@ std::shared_ptr<DazaruBaseDevice> localDeviceOf(uint16_t handle, const std::stri
 // type not 0), else 0; 0 without a device.
 uint32_t queryRecipient(uint16_t handle, const std::string& tag);
 
+// The KVFS version that decides the NV key numbering of a handle: the chip code of the device
+// it names, replaced by that of the local device's remote device at (handle & 0xFF00) | id,
+// id being the handle's low byte on connection modes 1 and 4, else 0x80. -1 without a device.
+// With a tag, a failed device look-up logs a warning under it.
+int32_t handleKvfsVersion(uint16_t handle, const std::string& tag = "", const std::string& step = "");
+
+// Up to 100 (the unset -1 included) the older key of a pair, from 101 on the newer.
+inline uint16_t nvKeyByKvfs(int32_t kvfsVersion, uint16_t olderKey, uint16_t newerKey) {
+    return kvfsVersion >= 101 ? newerKey : olderKey;
+}
+
 // The record filed under key, or nullptr; a missing record logs a level-0 warning.
 std::shared_ptr<VoveBaseResult> recordOf(const DazaruBaseTask& task, const std::string& key);
 

@@ -226,8 +226,6 @@ std::shared_ptr<BaseMessage> GetKvfsVersionTask::getResult() {
     const auto device = queries::deviceOf(handle, mName, "getResult()");
     if (device) {
         device->mChipCode = raiseChipCode(device->mChipCode.load(), version);
-        // Later NV reads choose their key numbering by it.
-        if (!valueOf(*this, "GetKvfsVersion").empty()) device->mKvfsVersion = version;
     }
     auto record = queries::makeRecord(9001, device ? device->mProductCategory.load() : 26);
     runCallback(mCompletionCallback, handle, mName);
@@ -277,7 +275,6 @@ std::shared_ptr<BaseMessage> GetRemoteProductCategoryTask::getResult() {
     if (target) {
         target->mChipCode = chipCode;
         target->mProductCategory = category;
-        if (!valueOf(*this, "GetKvfsVersion").empty()) target->mKvfsVersion = version;
     }
     return queries::makeRecord(5002, 3);
 }

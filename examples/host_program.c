@@ -65,13 +65,28 @@ static void on_log(int level, const char* text) {
     unlock_output();
 }
 
+/* A message is usually text; an indication's raw frame is not and goes out as hex bytes. */
+static void print_message(const char* message, size_t size) {
+    size_t n = strnlen(message, size);
+    int printable = 1;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = (unsigned char)message[i];
+        if (c < 0x20 || c > 0x7E) printable = 0;
+    }
+    if (printable) {
+        printf("message=\"%.*s\"", (int)n, message);
+        return;
+    }
+    printf("message=hex:");
+    for (size_t i = 0; i < n; ++i) printf("%s%02X", i ? " " : "", (unsigned)(unsigned char)message[i]);
+}
+
 static void on_result(Result result) {
-    char message[sizeof result.message + 1];
-    memcpy(message, result.message, sizeof result.message);
-    message[sizeof result.message] = '\0';
     lock_output();
-    printf("result: type=%d status=%d value1=%g value2=%g message=\"%s\"\n", (int)result.type,
-           (int)result.status, result.value1, result.value2, message);
+    printf("result: type=%d status=%d value1=%g value2=%g ", (int)result.type, (int)result.status, result.value1,
+           result.value2);
+    print_message(result.message, sizeof result.message);
+    printf("\n");
     fflush(stdout);
     unlock_output();
     if (result.type == PRODUCT_CATEGORY_RESULT) atomic_store(&g_category_seen, 1);

@@ -29,6 +29,8 @@ void DazaruFotaControl::setCommitFlag(bool flag) { mIsDoingCommit = flag; }
 
 bool DazaruFotaControl::isDoingCommit() { return mIsDoingCommit; }
 
+bool DazaruFotaControl::isNotifyFromDevice(const std::vector<uint8_t>&) { return false; }
+
 void DazaruFotaControl::startDataTransfer(FotaSettings) {
     logStep("startDataTransfer-begin");
     logStep("startDataTransfer-end");

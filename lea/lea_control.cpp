@@ -9,3 +9,5 @@ DazaruLEAControl::DazaruLEAControl(uint16_t handle, IApiScheduleListener* listen
 }
 
 DazaruLEAControl::~DazaruLEAControl() = default;
+
+bool DazaruLEAControl::isNotifyFromDevice(const std::vector<uint8_t>&) { return false; }

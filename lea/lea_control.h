@@ -11,4 +11,6 @@ class DazaruLEAControl : public DazaruCommonControl {
 public:
     DazaruLEAControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host);
     ~DazaruLEAControl() override;
+    // Claims no indication yet: every frame is left to the other controls.
+    bool isNotifyFromDevice(const std::vector<uint8_t>& frame) override;
 };

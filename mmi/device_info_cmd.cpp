@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "api/base_device.h"
-#include "api/sdk_manager.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "mmi/mmi_task.h"
 
@@ -15,29 +13,14 @@ constexpr size_t kAddressLength = 6;
 constexpr size_t kRoleOffset = 7;
 constexpr size_t kTextLengthOffset = 8;
 constexpr size_t kTextOffset = 9;
-constexpr uint8_t kRemoteIdDefault = 0x80;
 }  // namespace
-
-int32_t mmiKvfsVersion(uint16_t handle) {
-    DazaruSdkManager& sdk = DazaruSdkManager::getInstance();
-    const std::shared_ptr<DazaruBaseDevice> device = sdk.getDevice(handle);
-    if (!device) return -1;
-    int32_t version = device->mKvfsVersion.load();
-    const int32_t mode = device->mConnectionMode.load();
-    const uint8_t id = (mode == 1 || mode == 4) ? static_cast<uint8_t>(handle & 0xFF) : kRemoteIdDefault;
-    const std::shared_ptr<DazaruBaseDevice> local = sdk.getLocalDevice(handle);
-    if (!local || !local->hasRemoteDevices()) return version;
-    if (const auto remote = local->findRemoteDevice(static_cast<uint16_t>((handle & 0xFF00) | id)))
-        version = remote->mKvfsVersion.load();
-    return version;
-}
 
 DeviceInfoNvReadCmd::DeviceInfoNvReadCmd(uint16_t handle, const DeviceInfoNvRow& row)
     : NvReadPacket(handle), mForm(row.form) {
     mVoveCmdId = kNvReadCmdId;
     mMinRespLength = row.minRespLength;
     mName = mmiName(row.className, handle);
-    mNvKey = row.oldKey == row.newKey ? row.oldKey : nvKeyByKvfs(mmiKvfsVersion(handle), row.oldKey, row.newKey);
+    mNvKey = row.oldKey == row.newKey ? row.oldKey : queries::nvKeyByKvfs(queries::handleKvfsVersion(handle), row.oldKey, row.newKey);
 }
 
 bool DeviceInfoNvReadCmd::respParser(const std::vector<uint8_t>& frame) {

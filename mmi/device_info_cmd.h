@@ -12,15 +12,6 @@
 constexpr uint16_t kNvReadCmdId = 0x0A0C;
 constexpr uint16_t kFwVersionCmdId = 0x1C07;
 
-// The KVFS version that decides the NV keys of a handle: the device's own, replaced by that of
-// the remote device the local device lists for it (the handle's low byte on connection modes
-// 1 and 4, else 0x80). -1 when the handle names no device.
-int32_t mmiKvfsVersion(uint16_t handle);
-// Up to 100 (the unset -1 included) the first key of a pair, from 101 on the second.
-inline uint16_t nvKeyByKvfs(int32_t kvfsVersion, uint16_t oldKey, uint16_t newKey) {
-    return kvfsVersion >= 101 ? newKey : oldKey;
-}
-
 enum class DeviceInfoNv : uint8_t { DefaultName, UserName, FwInfo, BdAddress };
 
 // What the accepted answer keeps: the NV data, or the six address bytes at 21-26.

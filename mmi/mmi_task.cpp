@@ -2,6 +2,7 @@
 
 #include "api/base_device.h"
 #include "api/sdk_manager.h"
+#include "engine/common_queries.h"
 #include "engine/hex_util.h"
 
 namespace {
@@ -30,7 +31,7 @@ MmiDeviceFields readMmiDeviceFields(uint16_t handle) {
     fields.partnerExisting = device->gIsPartnerExisting.load();
     fields.agentChannel = device->mAgentChannelFlag.load();
     fields.deviceType = device->mDeviceType.load();
-    fields.kvfsVersion = device->mKvfsVersion.load();
+    fields.kvfsVersion = queries::handleKvfsVersion(handle);
     return fields;
 }
 

@@ -31,6 +31,8 @@ void DazaruRelayFotaControl::setCommitFlag(bool flag) { mIsDoingCommit = flag; }
 
 bool DazaruRelayFotaControl::isDoingCommit() { return mIsDoingCommit; }
 
+bool DazaruRelayFotaControl::isNotifyFromDevice(const std::vector<uint8_t>&) { return false; }
+
 void DazaruRelayFotaControl::startDataTransfer(FotaSettings) {
     logStep("startDataTransfer-begin");
     logStep("startDataTransfer-end");

@@ -17,6 +17,8 @@ public:
     void clearResource() override;
     void setCommitFlag(bool flag) override;
     bool isDoingCommit() override;
+    // Claims no indication yet: every frame is left to the other controls.
+    bool isNotifyFromDevice(const std::vector<uint8_t>& frame) override;
 
     virtual void startDataTransfer(FotaSettings settings);
     // One commit serves both the classic and the LE Audio pair.

@@ -96,7 +96,6 @@ TEST_F(CommonQueriesDeviceTest, KvfsVersionTwoOrMoreRaisesTheOlderChipCodes) {
         runRecord(0);
         EXPECT_EQ(countApi(9001), 1u);
         EXPECT_EQ(device->mChipCode.load(), c.raised);
-        EXPECT_EQ(device->mKvfsVersion.load(), 2);
     }
 }
 

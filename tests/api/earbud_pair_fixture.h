@@ -29,8 +29,14 @@ protected:
     static constexpr uint16_t kPid = 0x5678;
     static constexpr uint16_t kHandle = 0x0000;
 
-    EarbudPairFixture(double clockFactor, std::string agentUserName)
-        : clock_(clockFactor), agentUserName_(std::move(agentUserName)) {}
+    // The agent answers the start-up's product-category query with category and, when kvfs
+    // holds a byte, the KVFS query with it.
+    EarbudPairFixture(double clockFactor, std::string agentUserName, std::string category = "KR7734_EARBUDS",
+                      Bytes kvfs = {2})
+        : clock_(clockFactor),
+          agentUserName_(std::move(agentUserName)),
+          category_(std::move(category)),
+          kvfs_(std::move(kvfs)) {}
 
     void SetUp() override {
         CloseDazaruSDKEx();
@@ -39,15 +45,13 @@ protected:
         ctltest::gRecorder = &rec;
         dev = sim::SimDevice::create(kVid, kPid);
         earbuds = std::make_unique<sim::DevInfoSim>(dev);
-        const std::string userName = agentUserName_;
-        earbuds->update([&userName](sim::DevInfoSim& s) {
-            s.agent = sim::DevInfoSim::earbud("Vove Buds", userName, "KR7731-HW2", "BUILD-0420", kAgentAddress,
+        earbuds->update([this](sim::DevInfoSim& s) {
+            s.agent = sim::DevInfoSim::earbud("Vove Buds", agentUserName_, "KR7731-HW2", "BUILD-0420", kAgentAddress,
                                               "2.1.0", 80);
             s.partner = sim::DevInfoSim::earbud("Vove Buds", "", "KR7731-HW2", "BUILD-0419", kPartnerAddress,
                                                 "2.0.9", 75);
-            const std::string category = "KR7734_EARBUDS";
-            s.agent.nv[0x1002] = Bytes(category.begin(), category.end());
-            s.agent.nv[0x1001] = {2};
+            s.agent.nv[0x1002] = Bytes(category_.begin(), category_.end());
+            if (!kvfs_.empty()) s.agent.nv[0x1001] = kvfs_;
         });
         earbuds->install();
         sim::plug(dev);
@@ -92,6 +96,8 @@ protected:
 
     platform::ScaledClock clock_;
     std::string agentUserName_;
+    std::string category_;
+    Bytes kvfs_;
     Recorder rec;
     std::shared_ptr<sim::SimDevice> dev;
     std::unique_ptr<sim::DevInfoSim> earbuds;

@@ -147,29 +147,31 @@ TEST_F(DeviceInfoExportTest, SingleDevicesFillOnlyTheAgentRecord) {
     }
 }
 
-TEST_F(DeviceInfoExportTest, KvfsVersionChoosesTheKeysAndARegisteredRemoteDeviceOverridesIt) {
+TEST_F(DeviceInfoExportTest, ChipCodeChoosesTheKeysAndARegisteredRemoteDeviceOverridesIt) {
     // Firmware information, then address.
     const std::vector<uint16_t> oldKeys{0xF500, 0xF2B0};
     const std::vector<uint16_t> newKeys{0x1003, 0x183D};
     struct Case {
         int32_t own;
-        bool remote;  // a remote device 0x80 is listed for the handle
-        int32_t remoteVersion;
+        bool remote;  // on connection mode 2, a remote device 0x80 is listed for the handle
+        int32_t remoteChip;
         const std::vector<uint16_t>& keys;
     };
     const std::vector<Case> cases = {
-        {100, false, 0, oldKeys}, {101, false, 0, newKeys}, {-1, false, 0, oldKeys},
-        {-1, true, 101, newKeys}, {101, true, 100, oldKeys}, {101, true, -1, oldKeys},
+        {-1, false, 0, oldKeys},  {1, false, 0, oldKeys},   {100, false, 0, oldKeys},
+        {101, false, 0, newKeys}, {111, false, 0, newKeys}, {113, false, 0, newKeys},
+        {-1, true, 101, newKeys}, {101, true, 100, oldKeys}, {111, true, -1, oldKeys},
     };
     device->gIsPartnerExisting = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "own " << c.own << ", remote " << c.remote << " " << c.remoteVersion);
-        device->mKvfsVersion = c.own;
+        SCOPED_TRACE(testing::Message() << "own " << c.own << ", remote " << c.remote << " " << c.remoteChip);
+        device->mChipCode = c.own;
         if (c.remote) {
+            device->mConnectionMode = 2;
             device->reportConnectedRemoteDevice(0x80);
             auto remote = device->findRemoteDevice(0x0080);
             ASSERT_NE(remote, nullptr);
-            remote->mKvfsVersion = c.remoteVersion;
+            remote->mChipCode = c.remoteChip;
         }
         const size_t readsBefore = earbuds->reads().size();
         EXPECT_EQ(query().type, 1012);
@@ -183,6 +185,40 @@ TEST_F(DeviceInfoExportTest, KvfsVersionChoosesTheKeysAndARegisteredRemoteDevice
         EXPECT_STREQ(agent.bd_address, "66:55:44:33:22:11");  // the sim holds the address under both keys
     }
 }
+
+// The key numbering as the start-up's own product-category and KVFS queries leave it.
+struct StartUpKeysCase {
+    const char* category;
+    Bytes kvfs;  // empty: the category reports at once, no KVFS read
+    int32_t chipCode;
+    bool newerKeys;
+};
+
+class DeviceInfoStartUpKeysTest : public pairtest::EarbudPairFixture,
+                                  public testing::WithParamInterface<StartUpKeysCase> {
+protected:
+    DeviceInfoStartUpKeysTest() : EarbudPairFixture(1.0, "Studio One  ", GetParam().category, GetParam().kvfs) {}
+};
+
+TEST_P(DeviceInfoStartUpKeysTest, ReadsTheKeysOfTheChipCode) {
+    const StartUpKeysCase& c = GetParam();
+    EXPECT_EQ(device->mChipCode.load(), c.chipCode);
+    const std::vector<uint16_t> expected =
+        c.newerKeys ? std::vector<uint16_t>{0x1003, 0x183D} : std::vector<uint16_t>{0xF500, 0xF2B0};
+    device->gIsPartnerExisting = 0;
+    const size_t readsBefore = earbuds->reads().size();
+    EXPECT_EQ(run([] { GetDeviceInfoEx(kHandle); }).type, 1012);
+    std::vector<uint16_t> keys;
+    const auto reads = earbuds->reads();
+    for (size_t i = readsBefore; i < reads.size(); ++i)
+        if (reads[i].second != 0xF202 && reads[i].second != 0xF203) keys.push_back(reads[i].second);
+    EXPECT_EQ(keys, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, DeviceInfoStartUpKeysTest,
+                         testing::Values(StartUpKeysCase{"KR7756_HEADSET", {}, 111, true},
+                                         StartUpKeysCase{"KR7734_EARBUDS", {1}, 2, false},
+                                         StartUpKeysCase{"KR7734_EARBUDS", {2}, 101, true}));
 
 TEST_F(DeviceInfoExportTest, TextsAreCutAtSixtyThreeCharactersAndAtAZeroByte) {
     const std::string longName(100, 'n');

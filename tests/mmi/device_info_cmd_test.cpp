@@ -71,9 +71,9 @@ TEST_F(DeviceInfoCmdTest, FramesNamesAndMinimumLengths) {
     }
 }
 
-// The firmware-information and address keys follow the KVFS version of the handle, which a
-// remote device behind the local one may decide.
-TEST_F(DeviceInfoCmdTest, KvfsVersionChoosesTheKeys) {
+// The firmware-information and address keys follow the chip code of the handle's device, which
+// a remote device behind the local one may decide.
+TEST_F(DeviceInfoCmdTest, ChipCodeChoosesTheKeys) {
     const struct {
         int32_t own;
         int32_t mode;
@@ -92,10 +92,10 @@ TEST_F(DeviceInfoCmdTest, KvfsVersionChoosesTheKeys) {
         SCOPED_TRACE(testing::Message() << "own " << c.own << " mode " << c.mode << " remote80 " << c.remoteAt80
                                         << " remote00 " << c.remoteAt00);
         device->remotes.clear();
-        device->mKvfsVersion = c.own;
+        device->mChipCode = c.own;
         device->mConnectionMode = c.mode;
-        if (c.remoteAt80) device->addRemote(0x0180)->mKvfsVersion = c.remoteAt80;
-        if (c.remoteAt00) device->addRemote(0x0100)->mKvfsVersion = c.remoteAt00;
+        if (c.remoteAt80) device->addRemote(0x0180)->mChipCode = c.remoteAt80;
+        if (c.remoteAt00) device->addRemote(0x0100)->mChipCode = c.remoteAt00;
         EXPECT_EQ(GetFwInfoCmd(qtest::kHandle).mNvKey, c.fwKey);
         EXPECT_EQ(GetBdAddressCmd(qtest::kHandle).mNvKey, c.addrKey);
         // The names keep their fixed keys.

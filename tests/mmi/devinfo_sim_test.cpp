@@ -136,7 +136,7 @@ TEST_F(DevInfoSimTest, EarbudPairInformationForBothAgentChannels) {
 TEST_F(DevInfoSimTest, HeadsetAsksFiveAndFillsOneRecord) {
     device->mDeviceType = 0;
     device->gIsPartnerExisting = 0;
-    device->mKvfsVersion = 101;
+    device->mChipCode = 101;
     earbuds->update([](sim::DevInfoSim& s) { s.partnerPresent = false; });
     run(std::make_shared<GetDeviceInfoTask>(kHandle));
     EXPECT_EQ(sent().size(), 5u);

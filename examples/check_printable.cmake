@@ -1,0 +1,13 @@
+# Runs PROGRAM (through EMULATOR when one is given) and fails when its output holds anything but printable ASCII, tabs and line ends.
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} --log-level 1 OUTPUT_FILE ${OUTPUT} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} exited with ${status}")
+endif()
+file(READ ${OUTPUT} bytes HEX)
+string(REGEX MATCHALL ".." pairs "${bytes}")
+foreach(pair IN LISTS pairs)
+  math(EXPR value "0x${pair}")
+  if((value LESS 32 AND NOT value EQUAL 9 AND NOT value EQUAL 10 AND NOT value EQUAL 13) OR value GREATER 126)
+    message(FATAL_ERROR "byte 0x${pair} in the output of ${PROGRAM}")
+  endif()
+endforeach()
