@@ -17,7 +17,7 @@
 
 #include "bench/bench_support.h"
 #include "engine/common_control.h"
-#include "tests/sim/engine_test_handlers.h"
+#include "tests/support/engine_test_handlers.h"
 #include "tests/sim/sim_device.h"
 
 namespace {

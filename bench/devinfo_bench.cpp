@@ -15,8 +15,8 @@
 #include "engine/common_control.h"
 #include "mmi/device_info.h"
 #include "mmi/device_info_task.h"
-#include "tests/sim/devinfo_handlers.h"
-#include "tests/sim/engine_test_handlers.h"
+#include "tests/sim/device_info_service.h"
+#include "tests/support/engine_test_handlers.h"
 #include "tests/sim/sim_device.h"
 
 namespace {
@@ -42,14 +42,15 @@ struct Rig {
         fields->mDeviceType = 1;
         fields->gIsPartnerExisting = 1;
         device = sim::SimDevice::create(kVid, kPid);
-        earbuds = std::make_unique<sim::DevInfoSim>(device);
-        earbuds->update([](sim::DevInfoSim& s) {
-            s.agent = sim::DevInfoSim::earbud("Vove Buds", "Studio", "KR7731-HW2", "BUILD-0420",
-                                              {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, "2.1.0", 80);
-            s.partner = sim::DevInfoSim::earbud("Vove Buds", "", "KR7731-HW2", "BUILD-0419",
-                                                {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}, "2.0.9", 75);
+        earbuds = std::make_unique<sim::EarbudPairSim>(device);
+        earbuds->update([](sim::EarbudPairSim& s) {
+            s.agent = sim::earbudNode("Vove Buds", "Studio", "KR7731-HW2", "BUILD-0420",
+                                      {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, "2.1.0", 80);
+            s.partner = sim::earbudNode("Vove Buds", "", "KR7731-HW2", "BUILD-0419",
+                                        {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}, "2.0.9", 75);
         });
-        earbuds->install();
+        sim::addDeviceInformation(*earbuds);
+        earbuds->mapChannel(0x80, &earbuds->agent);  // relays go out on the role channel
         sim::plug(device);
         host = std::make_shared<sim::SimHidHost>(kHandle, kVid, kPid);
         ok = host->openBus() && host->start();
@@ -70,7 +71,7 @@ struct Rig {
     NoRecords listener;
     std::shared_ptr<DazaruBaseDevice> fields;
     std::shared_ptr<sim::SimDevice> device;
-    std::unique_ptr<sim::DevInfoSim> earbuds;
+    std::unique_ptr<sim::EarbudPairSim> earbuds;
     std::shared_ptr<sim::SimHidHost> host;
     std::shared_ptr<DazaruCommonControl> control;
     bool ok = false;

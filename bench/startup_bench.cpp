@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "DazaruHidCoreLib.h"
-#include "tests/sim/common_queries_handlers.h"
+#include "tests/sim/common_queries_service.h"
 #include "tests/sim/sim_device.h"
 
 #ifdef __linux__
@@ -73,12 +73,12 @@ void BM_StartUpToProductCategory(benchmark::State& state) {
     sim::EarbudPairSim pair(device);
     pair.update([](sim::EarbudPairSim& p) {
         const std::string text = "KR7734_EARBUDS";
-        for (sim::QueryNode* node : {&p.agent, &p.partner}) {
+        for (sim::SimNode* node : {&p.agent, &p.partner}) {
             node->nv[0x1002] = sim::Bytes(text.begin(), text.end());
             node->nv[0x1001] = {2};
         }
     });
-    pair.install();
+    sim::addCommonQueries(pair);
     sim::plug(device);
 
     InitParams params{};

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "examples/sim/simulated_earbud_info.h"
-#include "tests/sim/common_queries_handlers.h"
-#include "tests/sim/mmi_handlers.h"
+#include "tests/sim/common_queries_service.h"
+#include "tests/sim/device_info_service.h"
+#include "tests/sim/earbud_pair_sim.h"
+#include "tests/sim/module_settings_service.h"
 #include "tests/sim/sim_device.h"
 
 namespace {
@@ -29,20 +31,23 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
     PluggedPair plugged;
     plugged.device = sim::SimDevice::create(vid, pid);
     plugged.pair = std::make_unique<sim::EarbudPairSim>(plugged.device);
+    sim::addCommonQueries(*plugged.pair);
+    sim::addDeviceInformation(*plugged.pair);
+    plugged.settings = sim::addModuleSettings(*plugged.pair);
     plugged.pair->update([](sim::EarbudPairSim& p) {
+        p.agent = simulatedAgentEarbud();
+        p.partner = simulatedPartnerEarbud();
         // An earbud pair of the second KVFS generation; both earbuds carry the same product.
-        for (sim::QueryNode* node : {&p.agent, &p.partner}) {
+        for (sim::SimNode* node : {&p.agent, &p.partner}) {
             node->nv[0x1002] = text("KR7734_EARBUDS");
             node->nv[0x1001] = {2};
         }
         p.agent.role = 0x40;
         p.partner.role = 0x20;
+        p.agent.destinations = {0x05, 0x01};  // the partner, reached through the relay
     });
-    // The module settings first: the pair's own relay handler then takes the relayed queries
-    // back (the setting commands go to the agent only).
-    plugged.settings = sim::addMmiSettingHandlers(*plugged.device);
-    plugged.pair->install();
-    addSimulatedDeviceInformation(plugged.device, *plugged.pair);
+    // Relayed frames carry the routing byte 0x80; the agent takes them and relays.
+    plugged.pair->mapChannel(0x80, &plugged.pair->agent);
     sim::plug(plugged.device);
     std::lock_guard<std::mutex> lock(gMutex);
     gPairs.push_back(std::move(plugged));

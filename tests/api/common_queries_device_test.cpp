@@ -5,7 +5,7 @@
 #include "engine/fota_data.h"
 #include "tests/api/device_test_support.h"
 #include "tests/engine/product_category_rows.h"
-#include "tests/sim/common_queries_handlers.h"
+#include "tests/sim/common_queries_service.h"
 
 namespace devtest {
 namespace {
@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         DeviceSimFixture::SetUp();
         pair = std::make_unique<sim::EarbudPairSim>(dev);
-        pair->install();
+        sim::addCommonQueries(*pair);
     }
 
     // Queues one API record of the common control and waits until it has ended.

@@ -12,7 +12,7 @@
 #include "api/base_device.h"
 #include "api/sdk_manager.h"
 #include "tests/engine/control_test_support.h"
-#include "tests/sim/devinfo_handlers.h"
+#include "tests/sim/device_info_service.h"
 
 namespace pairtest {
 
@@ -44,16 +44,17 @@ protected:
         platform::setClock(&clock_);
         ctltest::gRecorder = &rec;
         dev = sim::SimDevice::create(kVid, kPid);
-        earbuds = std::make_unique<sim::DevInfoSim>(dev);
-        earbuds->update([this](sim::DevInfoSim& s) {
-            s.agent = sim::DevInfoSim::earbud("Vove Buds", agentUserName_, "KR7731-HW2", "BUILD-0420", kAgentAddress,
-                                              "2.1.0", 80);
-            s.partner = sim::DevInfoSim::earbud("Vove Buds", "", "KR7731-HW2", "BUILD-0419", kPartnerAddress,
-                                                "2.0.9", 75);
+        earbuds = std::make_unique<sim::EarbudPairSim>(dev);
+        earbuds->update([this](sim::EarbudPairSim& s) {
+            s.agent =
+                sim::earbudNode("Vove Buds", agentUserName_, "KR7731-HW2", "BUILD-0420", kAgentAddress, "2.1.0", 80);
+            s.partner = sim::earbudNode("Vove Buds", "", "KR7731-HW2", "BUILD-0419", kPartnerAddress, "2.0.9", 75);
+            s.agent.mmiState = 0;
             s.agent.nv[0x1002] = Bytes(category_.begin(), category_.end());
             if (!kvfs_.empty()) s.agent.nv[0x1001] = kvfs_;
         });
-        earbuds->install();
+        sim::addDeviceInformation(*earbuds);
+        earbuds->mapChannel(0x80, &earbuds->agent);  // relays go out on the role channel
         sim::plug(dev);
 
         InitParams params{};
@@ -100,7 +101,7 @@ protected:
     Bytes kvfs_;
     Recorder rec;
     std::shared_ptr<sim::SimDevice> dev;
-    std::unique_ptr<sim::DevInfoSim> earbuds;
+    std::unique_ptr<sim::EarbudPairSim> earbuds;
     std::shared_ptr<DazaruBaseDevice> device;
 };
 

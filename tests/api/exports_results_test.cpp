@@ -224,7 +224,7 @@ TEST_F(DeviceInfoExportTest, TextsAreCutAtSixtyThreeCharactersAndAtAZeroByte) {
     const std::string longName(100, 'n');
     Bytes padded{'P', 'a', 'd'};
     padded.resize(12, 0x00);
-    earbuds->update([&](sim::DevInfoSim& s) {
+    earbuds->update([&](sim::EarbudPairSim& s) {
         s.agent.nv[0xF203] = Bytes(longName.begin(), longName.end());
         s.partner.nv[0xF203] = padded;
     });
@@ -235,7 +235,7 @@ TEST_F(DeviceInfoExportTest, TextsAreCutAtSixtyThreeCharactersAndAtAZeroByte) {
     EXPECT_EQ(std::string(agent.device_name), longName.substr(0, 63));
     EXPECT_STREQ(partner.device_name, "Pad");
     // A name of exactly 63 characters comes back whole.
-    earbuds->update([&](sim::DevInfoSim& s) { s.agent.nv[0xF203] = Bytes(63, 'x'); });
+    earbuds->update([&](sim::EarbudPairSim& s) { s.agent.nv[0xF203] = Bytes(63, 'x'); });
     EXPECT_EQ(query().type, 1012);
     GetDeviceInfoResultEx(kHandle, &agent, nullptr);
     EXPECT_EQ(std::string(agent.device_name), std::string(63, 'x'));
@@ -260,7 +260,7 @@ TEST_F(DeviceInfoExportTest, NothingIsWrittenBeforeAQueryForAnUnknownHandleOrInt
 
 TEST_F(DeviceInfoExportTest, ASecondQueryReplacesBothRecords) {
     EXPECT_EQ(query().type, 1012);
-    earbuds->update([](sim::DevInfoSim& s) {
+    earbuds->update([](sim::EarbudPairSim& s) {
         s.agent.nv[0xF203] = {'N', 'e', 'w'};
         s.partner.fwVersion = "3.0.0";
     });
@@ -278,7 +278,7 @@ TEST_F(DeviceInfoExportTimeoutTest, AFailedQueryKeepsThePreviousRecords) {
     GetDeviceInfoResultEx(kHandle, &before[0], &before[1]);
 
     // The partner has gone while the flag still says it exists: its relayed reads time out.
-    earbuds->update([](sim::DevInfoSim& s) {
+    earbuds->update([](sim::EarbudPairSim& s) {
         s.partnerPresent = false;
         s.agent.nv[0xF203] = {'L', 'o', 's', 't'};
     });

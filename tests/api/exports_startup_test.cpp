@@ -14,7 +14,7 @@
 #include "api/sdk_manager.h"
 #include "engine/common_control.h"
 #include "tests/engine/control_test_support.h"
-#include "tests/sim/common_queries_handlers.h"
+#include "tests/sim/common_queries_service.h"
 #include "tests/sim/sim_device.h"
 
 namespace {
@@ -97,7 +97,7 @@ protected:
             const std::string text = "KR7756_HEADSET";
             p.agent.nv[0x1002] = sim::Bytes(text.begin(), text.end());
         });
-        pair->install();
+        sim::addCommonQueries(*pair);
         pairs.push_back(std::move(pair));
         sim::plug(dev);
         return dev;

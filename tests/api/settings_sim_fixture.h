@@ -1,5 +1,5 @@
 // A device with handle 0x0100 opened through the start-up export on a simulated headset, with
-// the simulator's module-setting handlers answering; API results go to a recorder.
+// the simulator's module settings answering; API results go to a recorder.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "api/sdk_manager.h"
 #include "engine/common_control.h"
 #include "tests/engine/control_test_support.h"
-#include "tests/sim/common_queries_handlers.h"
-#include "tests/sim/mmi_handlers.h"
+#include "tests/sim/common_queries_service.h"
+#include "tests/sim/module_settings_service.h"
 #include "tests/support/log_capture.h"
 
 namespace settingstest {
@@ -43,7 +43,9 @@ protected:
         // A bystander opened first, so the device under test has the handle 0x0100.
         plugHeadset(kBystanderPid);
         dev = plugHeadset(kPid);
-        store = sim::addMmiSettingHandlers(*dev);
+        sim::EarbudPairSim& headset = *pairs_.back();
+        store = sim::addModuleSettings(headset);
+        headset.mapChannel(0x80, &headset.agent);
         ASSERT_EQ(InitializeDazaruSDKEx(params(kBystanderPid)), 0x0000);
         ASSERT_EQ(InitializeDazaruSDKEx(params(kPid)), kHandle);
         // The start-up queries (one product-category read each) are done before a test begins.
@@ -78,7 +80,7 @@ protected:
             const std::string text = "KR7756_HEADSET";
             p.agent.nv[0x1002] = sim::Bytes(text.begin(), text.end());
         });
-        pair->install();
+        sim::addCommonQueries(*pair);
         pairs_.push_back(std::move(pair));
         sim::plug(d);
         return d;

@@ -5,7 +5,7 @@
 #include "api/sdk_manager.h"
 #include "engine/common_control.h"
 #include "tests/engine/control_test_support.h"
-#include "tests/sim/common_queries_handlers.h"
+#include "tests/sim/common_queries_service.h"
 #include "tests/support/log_capture.h"
 
 namespace ctltest {
@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         ControlSimFixture::SetUp();
         pair = std::make_unique<sim::EarbudPairSim>(dev);
-        pair->install();
+        sim::addCommonQueries(*pair);
         pair->mapChannel(0x80, &pair->agent);  // the device behind the dongle, by its role byte
         // The fixture's test control carries the same log tag, under which listeners register.
         control->destroy();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/sim/common_queries_handlers.h"
+#include "tests/sim/common_queries_service.h"
 #include "tests/sim/sim_device.h"
 
 namespace {
@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         device = sim::SimDevice::create(0x1234, 0x5678);
         pair = std::make_unique<sim::EarbudPairSim>(device);
-        pair->install();
+        sim::addCommonQueries(*pair);
     }
 
     // Sends [channel][frame] and returns what comes back on that channel as [channel][bytes].

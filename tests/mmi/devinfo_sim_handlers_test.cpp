@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "tests/sim/devinfo_handlers.h"
+#include "tests/sim/device_info_service.h"
 #include "tests/sim/sim_device.h"
 
 namespace {
@@ -18,13 +18,14 @@ class DevInfoSimHandlersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dev_ = sim::SimDevice::create(0x1234, 0x5678);
-        info_ = std::make_unique<sim::DevInfoSim>(dev_);
-        info_->update([](sim::DevInfoSim& s) {
-            s.agent = sim::DevInfoSim::earbud("D", "U", "A", "B", {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, "1.2", 80);
-            s.partner = sim::DevInfoSim::earbud("P", "", "C", "D", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, "", 75);
-            s.mmiState = 0xFF;
+        info_ = std::make_unique<sim::EarbudPairSim>(dev_);
+        info_->update([](sim::EarbudPairSim& s) {
+            s.agent = sim::earbudNode("D", "U", "A", "B", {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, "1.2", 80);
+            s.partner = sim::earbudNode("P", "", "C", "D", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, "", 75);
+            s.agent.mmiState = 0xFF;
         });
-        info_->install();
+        sim::addDeviceInformation(*info_);
+        info_->mapChannel(0x80, &info_->agent);
     }
     // [channel][frame] out, everything that comes back as [channel][bytes].
     Bytes exchange(uint8_t channel, const Bytes& frame) {
@@ -41,7 +42,7 @@ protected:
         return back;
     }
     std::shared_ptr<sim::SimDevice> dev_;
-    std::unique_ptr<sim::DevInfoSim> info_;
+    std::unique_ptr<sim::EarbudPairSim> info_;
 };
 
 TEST_F(DevInfoSimHandlersTest, AnswersOfTheAgent) {
@@ -84,7 +85,7 @@ TEST_F(DevInfoSimHandlersTest, PartnerThroughTheRelay) {
     EXPECT_EQ(writes[0].data, Bytes{'Y'});
 
     // Gone: neither relays nor questions about role 1 are answered.
-    info_->update([](sim::DevInfoSim& s) { s.partnerPresent = false; });
+    info_->update([](sim::EarbudPairSim& s) { s.partnerPresent = false; });
     EXPECT_TRUE(exchange(0x80, cat({0x05, 0x5A, 0x0E, 0x00, 0x01, 0x0D, 0x05, 0x01}, read)).empty());
     EXPECT_TRUE(exchange(0x00, {0x05, 0x5A, 0x03, 0x00, 0xD6, 0x0C, 0x01}).empty());
 }

@@ -14,7 +14,7 @@
 #include "mmi/device_name_task.h"
 #include "mmi/mmi_state_task.h"
 #include "tests/engine/control_test_support.h"
-#include "tests/sim/devinfo_handlers.h"
+#include "tests/sim/device_info_service.h"
 
 using namespace ctltest;
 
@@ -35,14 +35,15 @@ protected:
         device->mConnectedDeviceType = 0;
         device->mDeviceType = 1;
         device->gIsPartnerExisting = 1;
-        earbuds = std::make_unique<sim::DevInfoSim>(dev);
-        earbuds->update([](sim::DevInfoSim& s) {
-            s.agent = sim::DevInfoSim::earbud("Vove Buds", "Studio One  ", "KR7731-HW2", "BUILD-0420", kAgentAddress,
-                                              "2.1.0", 80);
-            s.partner = sim::DevInfoSim::earbud("Vove Buds", "", "KR7731-HW2", "BUILD-0419", kPartnerAddress,
-                                                "2.0.9", 75);
+        earbuds = std::make_unique<sim::EarbudPairSim>(dev);
+        earbuds->update([](sim::EarbudPairSim& s) {
+            s.agent = sim::earbudNode("Vove Buds", "Studio One  ", "KR7731-HW2", "BUILD-0420", kAgentAddress,
+                                      "2.1.0", 80);
+            s.partner = sim::earbudNode("Vove Buds", "", "KR7731-HW2", "BUILD-0419", kPartnerAddress, "2.0.9", 75);
+            s.agent.mmiState = 0;
         });
-        earbuds->install();
+        sim::addDeviceInformation(*earbuds);
+        earbuds->mapChannel(0x80, &earbuds->agent);  // relays go out on the role channel
     }
     void TearDown() override {
         ControlSimFixture::TearDown();
@@ -81,7 +82,7 @@ protected:
     }
 
     std::shared_ptr<DazaruBaseDevice> device;
-    std::unique_ptr<sim::DevInfoSim> earbuds;
+    std::unique_ptr<sim::EarbudPairSim> earbuds;
     ApiRecordId recordId_ = 100;
 };
 
@@ -137,7 +138,7 @@ TEST_F(DevInfoSimTest, HeadsetAsksFiveAndFillsOneRecord) {
     device->mDeviceType = 0;
     device->gIsPartnerExisting = 0;
     device->mChipCode = 101;
-    earbuds->update([](sim::DevInfoSim& s) { s.partnerPresent = false; });
+    earbuds->update([](sim::EarbudPairSim& s) { s.partnerPresent = false; });
     run(std::make_shared<GetDeviceInfoTask>(kHandle));
     EXPECT_EQ(sent().size(), 5u);
     const std::vector<std::pair<bool, uint16_t>> keys{
@@ -193,7 +194,7 @@ TEST_F(DevInfoSimTest, BatteryAndMmiState) {
     EXPECT_EQ(sent(), both);
     EXPECT_EQ(dev->commands()[1].payload(), Bytes{0x01});
 
-    earbuds->update([](sim::DevInfoSim& s) { s.mmiState = 0xFF; });
+    earbuds->update([](sim::EarbudPairSim& s) { s.agent.mmiState = 0xFF; });
     dev->clearRecords();
     const Event state = run(std::make_shared<GetMmiStateTask>(kHandle));
     EXPECT_EQ(state.type, 5002);
@@ -210,7 +211,7 @@ protected:
 };
 
 TEST_F(DevInfoSimTimeoutTest, ShortMmiAnswerIsDroppedUntilTheTimeout) {
-    earbuds->update([](sim::DevInfoSim& s) { s.shortMmiAnswer = true; });
+    earbuds->update([](sim::EarbudPairSim& s) { s.agent.shortMmiAnswer = true; });
     const Event result = run(std::make_shared<GetMmiStateTask>(kHandle));
     EXPECT_EQ(result.type, -1);
     EXPECT_EQ(result.status, 2);
@@ -223,7 +224,7 @@ TEST_F(DevInfoSimTimeoutTest, FailedQueryKeepsThePreviousRecords) {
     previous.setDeviceName("Before");
     storeDeviceInfoList(*device, {previous, previous});
     // The partner is gone while the flag still says it exists: its relayed reads time out.
-    earbuds->update([](sim::DevInfoSim& s) { s.partnerPresent = false; });
+    earbuds->update([](sim::EarbudPairSim& s) { s.partnerPresent = false; });
     const Event result = run(std::make_shared<GetDeviceInfoTask>(kHandle));
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.message.rfind("GET_DEVICE_INFO->GetClassicDefaultDeviceNameCmd_Partner(0x0000):", 0), 0u)

@@ -12,7 +12,7 @@
 #include "api/sdk_manager.h"
 #include "tests/api/device_test_support.h"
 #include "tests/api/earbud_pair_fixture.h"
-#include "tests/sim/devinfo_handlers.h"
+#include "tests/sim/device_info_service.h"
 #include "tests/support/log_capture.h"
 
 namespace devtest {
@@ -197,7 +197,7 @@ TEST_F(MmiInfoHandlerTest, MmiStateIsTheAnswersByte) {
     for (uint8_t state : {0x07, 0xFF, 0x00}) {
         SCOPED_TRACE(int(state));
         dev->clearRecords();
-        earbuds->update([&](sim::DevInfoSim& s) { s.mmiState = state; });
+        earbuds->update([&](sim::EarbudPairSim& s) { s.agent.mmiState = state; });
         const Event result = run([&] { GetMmiStateEx(kHandle); });
         EXPECT_EQ(result.type, 5002);
         EXPECT_EQ(result.status, 0);
@@ -209,7 +209,7 @@ TEST_F(MmiInfoHandlerTest, MmiStateIsTheAnswersByte) {
 }
 
 TEST_F(MmiInfoHandlerTimeoutTest, ABatteryAnswerAboutTheOtherSideIsDropped) {
-    earbuds->update([](sim::DevInfoSim& s) { s.batteryWrongRoleAnswers = 1; });
+    earbuds->update([](sim::EarbudPairSim& s) { s.agent.batteryWrongRoleAnswers = 1; });
     LogCapture log(0);
     const Event result = run([&] { GetBatteryInfoEx(kHandle); });
     EXPECT_EQ(result.type, 1013);
@@ -226,7 +226,7 @@ TEST_F(MmiInfoHandlerTimeoutTest, ABatteryAnswerAboutTheOtherSideIsDropped) {
 }
 
 TEST_F(MmiInfoHandlerTimeoutTest, AnMmiAnswerWithoutItsStateByteIsDroppedUntilTheTimeout) {
-    earbuds->update([](sim::DevInfoSim& s) { s.shortMmiAnswer = true; });
+    earbuds->update([](sim::EarbudPairSim& s) { s.agent.shortMmiAnswer = true; });
     const Event result = run([&] { GetMmiStateEx(kHandle); });
     EXPECT_EQ(result.type, -1);
     EXPECT_EQ(result.status, 2);

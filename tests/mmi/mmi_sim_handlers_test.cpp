@@ -4,7 +4,7 @@
 
 #include "mmi/module_setting_task.h"
 #include "tests/mmi/mmi_test_support.h"
-#include "tests/sim/mmi_handlers.h"
+#include "tests/sim/module_settings_service.h"
 #include "tests/sim/sim_device.h"
 
 namespace {
@@ -22,7 +22,9 @@ class MmiSimHandlersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dev_ = sim::SimDevice::create(0x1234, 0x5678);
-        settings_ = sim::addMmiSettingHandlers(*dev_);
+        pair_ = std::make_unique<sim::EarbudPairSim>(dev_);
+        settings_ = sim::addModuleSettings(*pair_);
+        pair_->mapChannel(0x80, &pair_->agent);
     }
     void send(uint8_t channel, const Bytes& frame) {
         Bytes report = cat({0x06, static_cast<uint8_t>(frame.size()), channel}, frame);
@@ -39,6 +41,7 @@ protected:
         return {};
     }
     std::shared_ptr<sim::SimDevice> dev_;
+    std::unique_ptr<sim::EarbudPairSim> pair_;
     std::shared_ptr<sim::MmiSettingStore> settings_;
 };
 
@@ -98,7 +101,7 @@ TEST_F(MmiSimHandlersTest, PartnerThroughTheRelayHasItsOwnStore) {
     EXPECT_EQ(settings_->setCount(Earbud::Partner), 1);
 
     // A missing partner never answers.
-    settings_->setPartnerPresent(false);
+    pair_->update([](sim::EarbudPairSim& p) { p.partnerPresent = false; });
     send(0x80, cat({0x05, 0x5A, 0x0C, 0x00, 0x01, 0x0D, 0x05, 0x01}, inner));
     EXPECT_TRUE(receive().empty());
 }

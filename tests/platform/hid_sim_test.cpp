@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/sim_device.h"
 
 namespace {
@@ -69,10 +70,10 @@ TEST(SimFrameTest, MatchesTheByteExamples) {
 }
 
 TEST_F(SimDeviceTest, NvReadAcrossReports) {
-    dev->addNvReadHandler();
+    sim::EarbudPairSim earbud(dev);
     Bytes value(100);
     for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<uint8_t>(i);
-    dev->setNv(0x1002, value);
+    earbud.update([&](sim::EarbudPairSim& p) { p.agent.nv[0x1002] = value; });
     EXPECT_EQ(poll()[1], 0);  // nothing pending: L = 0
     // Command split over two output reports, with noise in front.
     const Bytes f = sim::frame::command(0x0A0C, {0x02, 0x10, 0xE8, 0x03});

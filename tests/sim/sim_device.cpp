@@ -6,6 +6,13 @@
 
 namespace sim {
 
+uint16_t le16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+void pushLe16(Bytes& b, uint16_t w) {
+    b.push_back(static_cast<uint8_t>(w));
+    b.push_back(static_cast<uint8_t>(w >> 8));
+}
+
 namespace frame {
 
 Bytes vove(uint8_t start, uint8_t type, uint16_t cmdId, const Bytes& payload) {
@@ -113,43 +120,6 @@ void SimDevice::failCommand(uint16_t cmdId, uint8_t status) {
     failedCommands_[cmdId] = status;
 }
 
-void SimDevice::setNv(uint16_t key, const Bytes& value) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    nv_[key] = value;
-}
-
-void SimDevice::addNvReadHandler() {
-    // Request: key (2, LE), read length (2, LE). Answer: status, key echoed, n (2, LE), n bytes.
-    onCommand(0x0A0C, [](SimDevice& d, const SimFrame& f) {
-        const Bytes p = f.payload();
-        if (p.size() < 4) {
-            d.answer(f, 0x01, {});
-            return;
-        }
-        const uint16_t key = static_cast<uint16_t>(p[0] | p[1] << 8);
-        const size_t maxLength = static_cast<size_t>(p[2] | p[3] << 8);
-        Bytes value;
-        bool known = false;
-        {
-            std::lock_guard<std::recursive_mutex> lock(d.mutex_);
-            auto it = d.nv_.find(key);
-            if (it != d.nv_.end()) {
-                known = true;
-                value = it->second;
-            }
-        }
-        if (value.size() > maxLength) value.resize(maxLength);
-        Bytes body;
-        body.reserve(4 + value.size());
-        body.push_back(p[0]);
-        body.push_back(p[1]);
-        body.push_back(static_cast<uint8_t>(value.size()));
-        body.push_back(static_cast<uint8_t>(value.size() >> 8));
-        for (uint8_t b : value) body.push_back(b);
-        d.answer(f, known ? 0x00 : 0x01, body);
-    });
-}
-
 std::vector<SimFrame> SimDevice::commands() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return commands_;
@@ -182,6 +152,11 @@ void SimDevice::answer(const SimFrame& to, uint8_t status, const Bytes& body) {
     Bytes f = frame::response(to.cmdId(), status, body);
     f[0] = to.start() ? to.start() : 0x05;  // answers keep the command's start byte
     queueLocked(to.channel, f, true);
+}
+
+void SimDevice::queueAnswer(uint8_t channel, const Bytes& f) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    queueLocked(channel, f, true);
 }
 
 void SimDevice::queueFrame(uint8_t channel, const Bytes& f) {

@@ -6,23 +6,26 @@
 // descriptor reader, which the stand-in replaces with one that describes each SimInterface.
 //
 //   auto dev = sim::SimDevice::create(0x1234, 0x5678);   // one 0xFF13 interface, serial L"SIM0001"
-//   dev->addNvReadHandler();  dev->setNv(0x1002, {...});  // device behaviour by command id
+//   dev->onCommand(0x0101, handler);                        // device behaviour by command id
 //   sim::plug(dev);  ...  sim::unplugAll();                 // fixture set-up / tear-down
+//
+// Earbuds and headsets with their NV stores and services: earbud_pair_sim.h.
 //
 // Interfaces: setInterfaces()/addInterface() give vid/pid per device and usage page, serial
 //   (present or absent), path and report lengths per interface, in enumeration order.
 // Device side: output reports [0x06][N][channel][data] are reassembled per channel into Vove
 //   frames; each command frame (type 0x5A) goes to the handler registered for its command id
 //   (onCommand); frames without a handler are only recorded (commands()).
-// Answers: answer()/queueFrame()/queueBytes() queue bytes per channel; every GET_REPORT returns
-//   [0x07][L][channel][data] built from the pending bytes (L = 0 when nothing is pending). Bytes of
-//   several frames of one channel share a report; setMaxDataPerReport() splits answers further;
-//   setInterleave() alternates channels report by report. queueRawReport() returns exact bytes
-//   and goes before everything else.
-// Faults: delayAnswers (answers appear after n more polls), dropAnswers, failCommand (non-zero
-//   status), noise/HCI/ACL bytes through queueBytes, raw reports for bad L values, failReads /
-//   failWrites with an errno (ENODEV = device gone), report lengths (65 and the like),
-//   setDescriptorReadable(false), unplug()/replug() (open handles stay dead after a replug).
+// Answers: answer()/queueAnswer()/queueFrame()/queueBytes() queue bytes per channel; every
+//   GET_REPORT returns [0x07][L][channel][data] built from the pending bytes (L = 0 when nothing
+//   is pending). Bytes of several frames of one channel share a report; setMaxDataPerReport()
+//   splits answers further; setInterleave() alternates channels report by report.
+//   queueRawReport() returns exact bytes and goes before everything else.
+// Faults: delayAnswers (answers, not queued frames, appear after n more polls), dropAnswers,
+//   failCommand (non-zero status), noise/HCI/ACL bytes through queueBytes, raw reports for bad
+//   L values, failReads / failWrites with an errno (ENODEV = device gone), report lengths (65
+//   and the like), setDescriptorReadable(false), unplug()/replug() (open handles stay dead
+//   after a replug).
 //
 // Frames are built and parsed here from the byte layouts alone; nothing of the library's own
 // packet code is used, so a misunderstanding on either side shows up as a test failure.
@@ -62,6 +65,10 @@ struct SimFrame {
     Bytes payload() const { return bytes.size() > 6 ? Bytes(bytes.begin() + 6, bytes.end()) : Bytes(); }
 };
 
+// Little-endian words of the layouts.
+uint16_t le16(const Bytes& b, size_t at);
+void pushLe16(Bytes& b, uint16_t w);
+
 // Device-side frame builders (little-endian lengths and ids).
 namespace frame {
 Bytes vove(uint8_t start, uint8_t type, uint16_t cmdId, const Bytes& payload);
@@ -96,8 +103,6 @@ public:
     // Device behaviour.
     void onCommand(uint16_t cmdId, Handler handler);
     void failCommand(uint16_t cmdId, uint8_t status);  // answer with this status instead of the handler
-    void addNvReadHandler();                           // command 0x0A0C from the NV store
-    void setNv(uint16_t key, const Bytes& value);
 
     // What the library sent.
     std::vector<SimFrame> commands() const;
@@ -106,6 +111,7 @@ public:
 
     // Answers.
     void answer(const SimFrame& to, uint8_t status, const Bytes& body);  // response on to's channel
+    void queueAnswer(uint8_t channel, const Bytes& frame);                // a whole answer frame
     void queueFrame(uint8_t channel, const Bytes& frame);
     void queueBytes(uint8_t channel, const Bytes& bytes);  // noise, HCI, ACL, partial frames
     void queueRawReport(const Bytes& report);
@@ -155,7 +161,6 @@ private:
     bool descriptorReadable_ = true;
     std::map<uint16_t, Handler> handlers_;
     std::map<uint16_t, uint8_t> failedCommands_;
-    std::map<uint16_t, Bytes> nv_;
     std::vector<SimFrame> commands_;
     std::vector<Bytes> written_;
     std::map<uint8_t, std::deque<uint8_t>> rxAssembly_;  // device side, per channel

@@ -10,6 +10,7 @@
 #include "engine/result.h"
 #include "libLinker/physical/hid_controller.h"
 #include "libLinker/transport/hid_transport.h"
+#include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/sim_device.h"
 #include "tests/support/log_capture.h"
 
@@ -22,11 +23,15 @@ protected:
     void SetUp() override {
         sim::unplugAll();
         dev = sim::SimDevice::create(0x1234, 0x5678);
-        dev->addNvReadHandler();
+        earbud = std::make_unique<sim::EarbudPairSim>(dev);
         sim::plug(dev);
         ASSERT_EQ(link.open(std::make_shared<LinkParam>(3, 59, 0x1234, 0x5678)), 0);
     }
     void TearDown() override { sim::unplugAll(); }
+
+    void setNv(uint16_t key, const Bytes& value) {
+        earbud->update([&](sim::EarbudPairSim& p) { p.agent.nv[key] = value; });
+    }
 
     void sendItem(const Bytes& item) {
         ASSERT_TRUE(transport.parseTxDataToPacket(item, 59));
@@ -53,6 +58,7 @@ protected:
 
     LogCapture log{1};
     std::shared_ptr<sim::SimDevice> dev;
+    std::unique_ptr<sim::EarbudPairSim> earbud;  // answers the NV reads
     HidController link{0x0100};
     HidTransport transport{0x0100};
 };
@@ -60,7 +66,7 @@ protected:
 TEST_F(HidLinkEndToEndTest, NvReadRoundTrip) {
     Bytes value;
     for (int i = 0; i < 130; ++i) value.push_back(static_cast<uint8_t>(0xC0 ^ i));
-    dev->setNv(0x1002, value);
+    setNv(0x1002, value);
 
     // The library builds the command...
     auto packet = std::make_shared<VoveReadNV>(0x0100);
@@ -90,7 +96,7 @@ TEST_F(HidLinkEndToEndTest, NvReadRoundTrip) {
 }
 
 TEST_F(HidLinkEndToEndTest, AnswersOfTwoChannelsAndNoiseBetweenThem) {
-    dev->setNv(0x1002, {0x41});
+    setNv(0x1002, {0x41});
     dev->setInterleave(true);
     dev->setMaxDataPerReport(7);
     dev->queueBytes(0x80, {0x33, 0x04, 0x01});  // noise on another channel, split across the answer
@@ -107,7 +113,7 @@ TEST_F(HidLinkEndToEndTest, AnswersOfTwoChannelsAndNoiseBetweenThem) {
 }
 
 TEST_F(HidLinkEndToEndTest, MissingAndDelayedAnswers) {
-    dev->setNv(0x1002, {0x41});
+    setNv(0x1002, {0x41});
     const Bytes item = {0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x02, 0x10, 0xE8, 0x03};
     dev->dropAnswers(1);
     sendItem(item);
@@ -124,7 +130,7 @@ namespace {
 
 // The receive and transmit sides on threads of their own, as the host runs them.
 TEST_F(HidLinkEndToEndTest, ConcurrentReaderAndWriter) {
-    dev->setNv(0x1002, Bytes(90, 0x5A));
+    setNv(0x1002, Bytes(90, 0x5A));
     constexpr int kCommands = 40;
     std::atomic<int> answers{0};
     std::atomic<bool> stop{false};

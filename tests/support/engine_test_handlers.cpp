@@ -1,4 +1,4 @@
-#include "tests/sim/engine_test_handlers.h"
+#include "tests/support/engine_test_handlers.h"
 
 #include "libLinker/physical/abstract_physical.h"
 #include "libLinker/physical/hid_controller.h"

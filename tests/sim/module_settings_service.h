@@ -1,8 +1,9 @@
-// Device side of the module settings: get 0x2C83 and set 0x2C82, for the agent earbud (or a
-// headset) directly and for the partner earbud through the agent's relay (0x0D01), and the
+// The module settings as a service of the simulated earbud pair: get 0x2C83 and set 0x2C82 on
+// the agent earbud (or a headset) and on the partner (through the relay), and the
 // setting-change frames (type 0x5C, id 0x2C82) the device sends unasked.
 //
-//   auto settings = sim::addMmiSettingHandlers(*dev);        // answers from now on
+//   sim::EarbudPairSim pair(dev);
+//   auto settings = sim::addModuleSettings(pair);             // answers from now on
 //   settings->set(sim::Earbud::Partner, 0, {0x00});            // touch off on the partner
 //   sim::notifyMmiSettingChange(*dev, *settings, 0x80, sim::Earbud::Agent, 6, -3);
 //
@@ -13,11 +14,9 @@
 #include <memory>
 #include <mutex>
 
-#include "tests/sim/sim_device.h"
+#include "tests/sim/earbud_pair_sim.h"
 
 namespace sim {
-
-enum class Earbud : uint8_t { Agent, Partner };
 
 // The data a get answer carries after the module number, per earbud and module:
 // module 1 the enable word and time (the time only read when enabled), module 6 a u16,
@@ -28,9 +27,6 @@ public:
     Bytes get(Earbud side, uint16_t module) const;
     void set(Earbud side, uint16_t module, const Bytes& data);
     bool has(Earbud side, uint16_t module) const;
-    // Without a partner, relayed commands go unanswered.
-    void setPartnerPresent(bool present);
-    bool partnerPresent() const;
     // Answers to set commands that each earbud took.
     int setCount(Earbud side) const;
     // From now on every command for module on side is answered with this status (and the
@@ -49,15 +45,11 @@ private:
     std::map<uint16_t, Bytes> values_[2];
     std::map<uint16_t, uint8_t> refusals_[2];
     int sets_[2] = {0, 0};
-    bool partner_ = true;
 };
 
-// Registers the 0x2C83, 0x2C82 and 0x0D01 handlers on dev (replacing any of those ids) and
-// returns the store they answer from.
-std::shared_ptr<MmiSettingStore> addMmiSettingHandlers(SimDevice& dev);
-
-// The relayed answer the agent sends for its partner: 05 5D len 01 0D, destination, inner frame.
-Bytes relayAnswer(const Bytes& destination, const Bytes& inner);
+// Registers the 0x2C83 and 0x2C82 handlers on the pair's agent and partner and returns the store
+// they answer from.
+std::shared_ptr<MmiSettingStore> addModuleSettings(EarbudPairSim& pair);
 
 // Changes a setting on the device's side and reports it unasked on channel: type 0x5C, id
 // 0x2C82, module (u16), then the value (module 6: i16, little-endian; others one byte). The

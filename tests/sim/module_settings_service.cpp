@@ -1,19 +1,13 @@
-#include "tests/sim/mmi_handlers.h"
+#include "tests/sim/module_settings_service.h"
 
 namespace sim {
 
 namespace {
 constexpr uint16_t kGet = 0x2C83;
 constexpr uint16_t kSet = 0x2C82;
-constexpr uint16_t kRelay = 0x0D01;
 constexpr uint8_t kFail = 0x01;
 
 size_t index(Earbud side) { return side == Earbud::Agent ? 0 : 1; }
-uint16_t word(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-void pushWord(Bytes& b, uint16_t w) {
-    b.push_back(static_cast<uint8_t>(w));
-    b.push_back(static_cast<uint8_t>(w >> 8));
-}
 
 // Bytes of a set payload after the module number, by module.
 size_t setValueLength(uint16_t module) {
@@ -56,16 +50,6 @@ bool MmiSettingStore::has(Earbud side, uint16_t module) const {
     return values_[index(side)].count(module) != 0;
 }
 
-void MmiSettingStore::setPartnerPresent(bool present) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    partner_ = present;
-}
-
-bool MmiSettingStore::partnerPresent() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return partner_;
-}
-
 int MmiSettingStore::setCount(Earbud side) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return sets_[index(side)];
@@ -81,9 +65,9 @@ void MmiSettingStore::refuse(Earbud side, uint16_t module, uint8_t status) {
 
 MmiSettingStore::Answer MmiSettingStore::handle(Earbud side, uint16_t cmdId, const Bytes& payload) {
     if (payload.size() < 2) return {kFail, {}};
-    const uint16_t module = word(payload, 0);
+    const uint16_t module = le16(payload, 0);
     Bytes body;
-    pushWord(body, module);
+    pushLe16(body, module);
     std::lock_guard<std::mutex> lock(mutex_);
     const auto refused = refusals_[index(side)].find(module);
     if (refused != refusals_[index(side)].end()) return {refused->second, body};
@@ -93,7 +77,7 @@ MmiSettingStore::Answer MmiSettingStore::handle(Earbud side, uint16_t cmdId, con
     if (cmdId == kGet) {
         Bytes data = it->second;
         // A disabled auto power-off answers the enable word alone.
-        if (module == 1 && data.size() >= 2 && word(data, 0) == 0) data.resize(2);
+        if (module == 1 && data.size() >= 2 && le16(data, 0) == 0) data.resize(2);
         body.insert(body.end(), data.begin(), data.end());
         return {0x00, body};
     }
@@ -104,45 +88,26 @@ MmiSettingStore::Answer MmiSettingStore::handle(Earbud side, uint16_t cmdId, con
     return {0x00, body};
 }
 
-Bytes relayAnswer(const Bytes& destination, const Bytes& inner) {
-    Bytes payload = destination;
-    payload.insert(payload.end(), inner.begin(), inner.end());
-    return frame::vove(0x05, 0x5D, kRelay, payload);
-}
-
-std::shared_ptr<MmiSettingStore> addMmiSettingHandlers(SimDevice& dev) {
+std::shared_ptr<MmiSettingStore> addModuleSettings(EarbudPairSim& pair) {
     auto store = std::make_shared<MmiSettingStore>();
-    auto direct = [store](SimDevice& d, const SimFrame& f) {
-        const MmiSettingStore::Answer a = store->handle(Earbud::Agent, f.cmdId(), f.payload());
-        d.answer(f, a.status, a.body);
-    };
-    dev.onCommand(kGet, direct);
-    dev.onCommand(kSet, direct);
-    dev.onCommand(kRelay, [store](SimDevice& d, const SimFrame& f) {
-        // Payload: destination (2), then the partner's frame.
-        const Bytes p = f.payload();
-        if (p.size() < 8 || !store->partnerPresent()) return;
-        SimFrame inner;
-        inner.channel = f.channel;
-        inner.bytes.assign(p.begin() + 2, p.end());
-        const size_t declared = static_cast<size_t>(inner.bytes[2] | inner.bytes[3] << 8) + 4;
-        if (inner.type() != 0x5A || declared != inner.bytes.size()) return;
-        if (inner.cmdId() != kGet && inner.cmdId() != kSet) return;
-        const MmiSettingStore::Answer a = store->handle(Earbud::Partner, inner.cmdId(), inner.payload());
-        Bytes answer = frame::response(inner.cmdId(), a.status, a.body);
-        answer[0] = inner.start();
-        d.queueFrame(f.channel, relayAnswer(Bytes(p.begin(), p.begin() + 2), answer));
-    });
+    for (Earbud side : {Earbud::Agent, Earbud::Partner}) {
+        const NodeHandler handler = [store, side](const NodeCall& c) {
+            const MmiSettingStore::Answer a = store->handle(side, c.command.cmdId(), c.command.payload());
+            return c.response(a.status, a.body);
+        };
+        pair.onCommand(pair.node(side), kGet, handler);
+        pair.onCommand(pair.node(side), kSet, handler);
+    }
     return store;
 }
 
 void notifyMmiSettingChange(SimDevice& dev, MmiSettingStore& store, uint8_t channel, Earbud side,
                             uint16_t module, int32_t value) {
     Bytes payload;
-    pushWord(payload, module);
+    pushLe16(payload, module);
     Bytes data;
     if (module == 6) {
-        pushWord(data, static_cast<uint16_t>(value));
+        pushLe16(data, static_cast<uint16_t>(value));
     } else {
         data.push_back(static_cast<uint8_t>(value));
     }
