@@ -17,8 +17,8 @@
 
 #include "bench/bench_support.h"
 #include "engine/common_control.h"
-#include "tests/support/engine_test_handlers.h"
 #include "tests/sim/sim_device.h"
+#include "tests/support/engine_test_handlers.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "mmi/device_info.h"
 #include "mmi/device_info_task.h"
 #include "tests/sim/device_info_service.h"
-#include "tests/support/engine_test_handlers.h"
 #include "tests/sim/sim_device.h"
+#include "tests/support/engine_test_handlers.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "engine/host_listener_action.h"
 #include "libLinker/host/general_host.h"
 #include "platform/time.h"
-#include "tests/support/engine_test_handlers.h"
 #include "tests/sim/sim_device.h"
+#include "tests/support/engine_test_handlers.h"
 #include "tests/support/log_capture.h"
 
 namespace ctltest {
