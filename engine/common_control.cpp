@@ -7,7 +7,7 @@
 #include <cstring>
 #include <exception>
 
-#include "api/sdk_manager.h"
+#include "engine/device_directory.h"
 #include "engine/fota_data.h"
 #include "engine/hex_util.h"
 #include "engine/host_listener_action.h"
@@ -704,7 +704,7 @@ bool DazaruCommonControl::isNotifyFromDevice(const std::vector<uint8_t>& frame) 
             log(", step = isNotifyFromDevice, warning = module != 20", 0);
             return false;
         }
-        if (std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(mHandle))
+        if (std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(mHandle))
             device->mAgentChannelFlag = frame[10] == 1 ? 1 : 0;
         record.value1 = 401;
         record.value2 = frame[10];

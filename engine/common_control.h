@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/api_info.h"
-#include "api/base_device.h"
+#include "engine/api_record.h"
 #include "engine/api_schedule_listener.h"
 #include "engine/base_task.h"
 #include "engine/locked_queue.h"
@@ -20,9 +19,6 @@ class AbstractHost;
 class TimerThread;
 class HostDataListenerAction;
 class HostStateListenerAction;
-
-// The host application's update-result callback.
-using UpdateResultCallback = void (*)(int status, int type, const char* message);
 
 // One outstanding command of a control's send window.
 struct RespHandlerEntry {

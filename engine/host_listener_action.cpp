@@ -5,9 +5,8 @@
 #include <exception>
 #include <mutex>
 
-#include "api/base_device.h"
-#include "api/sdk_manager.h"
 #include "engine/common_control.h"
+#include "engine/device_directory.h"
 #include "engine/hex_util.h"
 #include "engine/name_tables.h"
 #include "libLinker/common/log_sink_registry.h"
@@ -207,8 +206,7 @@ uint16_t HostStateListenerAction::getHandle() { return static_cast<uint16_t>(mHa
 
 bool HostStateListenerAction::isDoingCommit() const {
     // A handle that names no device (a remote device that has left) has no commit under way.
-    std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(static_cast<uint16_t>(mHandle));
-    return device && device->isDoingCommit();
+    return deviceDirectory().isDoingCommit(static_cast<uint16_t>(mHandle));
 }
 
 void HostStateListenerAction::onHostDisconnected() {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "api/base_device.h"
 #include "engine/name_tables.h"
 #include "tests/engine/control_test_support.h"
 
