@@ -1,6 +1,5 @@
 #include "engine/host_listener_action.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <mutex>
