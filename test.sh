@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the library three ways (plain, AddressSanitizer+UBSan, ThreadSanitizer),
-# runs the whole test suite under each, and runs the fuzz targets for a bounded time.
+# Checks the layers, builds the library three ways (plain, AddressSanitizer+UBSan,
+# ThreadSanitizer), runs the whole test suite under each, and runs the fuzz targets for a
+# bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Includes and platform tests that cross a layer fail the run before anything is built.
+scripts/layer-check.sh
 scripts/install-deps.sh
 
 JOBS=$(nproc)

@@ -182,12 +182,6 @@ void DazaruBaseDevice::log(const std::string& text, int level) const {
     LogSinkRegistry::log(mHandle, level, "tag = " + tag() + text);
 }
 
-bool DazaruBaseDevice::isUsbHidLink() const {
-    // Devices are only ever created on USB HID; a COM-port host reports itself once hosts
-    // carry their link parameters here.
-    return true;
-}
-
 std::shared_ptr<DazaruBaseDevice> DazaruBaseDevice::findRemoteDevice(uint16_t) const { return nullptr; }
 
 bool DazaruBaseDevice::hasRemoteDevices() const { return false; }

@@ -11,6 +11,8 @@
 #include "api/request_records.h"
 #include "dazaru_result.h"
 #include "engine/api_schedule_listener.h"
+#include "engine/device_state.h"
+#include "engine/result.h"
 #include "mmi/device_info.h"
 
 class AbstractHost;
@@ -32,13 +34,8 @@ class DazaruRU9275FotaControl;
 struct DfuBinPackageHeader;
 struct FotaSettings;
 
-// The host application's API-result callback.
-using ApiResultCallback = void (*)(Result);
-// The host application's update-result callback.
-using UpdateResultCallback = void (*)(int status, int type, const char* message);
-
 // The object behind a device handle: its connection, its controls (made on first use), its
-// API records and the per-device state that queries, packets and exports share.
+// API records; the per-device state that queries, packets and exports share is its DeviceState.
 //
 // Devices are owned by shared pointers: the API schedule listener reaches its device through
 // a weak pointer, so a record never runs on a device that is gone.
@@ -46,7 +43,7 @@ using UpdateResultCallback = void (*)(int status, int type, const char* message)
 // Locks: each control slot has a recursive creation mutex, held while a control is made and
 // initialised; mStateMutex is a leaf guarding the host, scheduler, listener, tag and control
 // pointers, never held while calling out. Neither is held while a control runs a record.
-class DazaruBaseDevice : public std::enable_shared_from_this<DazaruBaseDevice> {
+class DazaruBaseDevice : public DeviceState, public std::enable_shared_from_this<DazaruBaseDevice> {
 public:
     class ApiScheduleListener : public IApiScheduleListener {
     public:
@@ -162,9 +159,6 @@ public:
     void mouseRestoreSetting(int32_t deviceType);
     void mouseGetBattery(int32_t deviceType);
 
-    // True when the device's connection is a USB HID link, whose transport takes the first
-    // byte of every item as its channel.
-    bool isUsbHidLink() const;
     // Firmware-update entry points. Each picks the update control by mTarget and, for some
     // targets, by an LE Audio connection (mode 1 or 4), and calls it on the caller's thread;
     // a target without an update control leaves them without effect.
@@ -208,23 +202,7 @@ public:
     const std::string mLEAControlKey = "LEAControlKey";
     const std::string mLogDumpControlKey = "LogDumpControlKey";
 
-    std::atomic<uint8_t> mTarget{0};
-    std::atomic<int32_t> mConnectedDeviceType{-1};
     std::atomic<ApiResultCallback> mApiResultCallback{nullptr};
-    std::atomic<uint8_t> gIsPartnerExisting{0};
-    std::atomic<uint8_t> mAgentChannelFlag{0};
-    std::atomic<uint8_t> mPmxRole{0x80};
-    std::atomic<uint8_t> mDevLinkType{0};
-    std::atomic<int32_t> mChipCode{-1};
-    std::atomic<int32_t> mDeviceType{-1};
-    std::atomic<int32_t> mProductCategory{26};
-    std::atomic<int32_t> mConnectionMode{0};
-    std::atomic<int32_t> mDongleLinkMode{1};
-
-    // The records of the last completed device-information query, agent first. Replaced on
-    // the receive thread and copied out by host threads, so both hold mDeviceInfoMutex.
-    std::vector<DeviceInfo> mDeviceInfoList;
-    mutable std::mutex mDeviceInfoMutex;
 
     const std::string mRU9275ControlKey = "YO8922UepqmekIkj";
 

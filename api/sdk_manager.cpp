@@ -16,16 +16,19 @@ int32_t handleOf(size_t index) { return static_cast<int32_t>(index << 8); }
 
 }  // namespace
 
-DazaruSdkManager::DazaruSdkManager() = default;
+DazaruSdkManager::DazaruSdkManager() { installDeviceDirectory(this); }
 
 DazaruSdkManager::~DazaruSdkManager() {
-    std::vector<SdkDeviceEntry> entries = takeEntries();
-    // Stop every connection's threads before anything they use is destroyed.
-    for (SdkDeviceEntry& entry : entries) {
-        if (!entry.host) continue;
-        entry.host->closeBus();
-        entry.host.reset();
+    {
+        std::vector<SdkDeviceEntry> entries = takeEntries();
+        // Stop every connection's threads before anything they use is destroyed.
+        for (SdkDeviceEntry& entry : entries) {
+            if (!entry.host) continue;
+            entry.host->closeBus();
+            entry.host.reset();
+        }
     }
+    installDeviceDirectory(nullptr);
 }
 
 std::vector<SdkDeviceEntry> DazaruSdkManager::takeEntries() {
@@ -131,4 +134,41 @@ std::array<uint8_t, 2> DazaruSdkManager::relayDestination() const {
 
 void DazaruSdkManager::setRelayDestination(uint8_t type, uint8_t id) {
     mRelayDestination.store(static_cast<uint16_t>(type | id << 8));
+}
+
+std::shared_ptr<DeviceState> DazaruSdkManager::stateOf(uint16_t handle) const { return getDevice(handle); }
+
+std::shared_ptr<DeviceState> DazaruSdkManager::localStateOf(uint16_t handle) const { return getLocalDevice(handle); }
+
+std::shared_ptr<DazaruBaseDevice> DazaruSdkManager::receivingDevice(uint16_t handle, uint8_t id) const {
+    const std::shared_ptr<DazaruBaseDevice> local = getLocalDevice(handle);
+    return local ? local->findRemoteDevice(static_cast<uint16_t>((handle & 0xFF00) | id)) : nullptr;
+}
+
+std::shared_ptr<DeviceState> DazaruSdkManager::receiverOf(uint16_t handle, uint8_t id) const {
+    return receivingDevice(handle, id);
+}
+
+bool DazaruSdkManager::hasRemoteDevices(uint16_t handle) const {
+    const std::shared_ptr<DazaruBaseDevice> local = getLocalDevice(handle);
+    return local && local->hasRemoteDevices();
+}
+
+std::vector<uint8_t> DazaruSdkManager::remoteDeviceAddress(uint16_t handle) const {
+    const std::shared_ptr<DazaruBaseDevice> local = getLocalDevice(handle);
+    return local ? local->remoteDeviceAddress(handle) : std::vector<uint8_t>();
+}
+
+void DazaruSdkManager::reportConnectedRemoteDevice(uint16_t handle, uint8_t remoteId) {
+    if (const std::shared_ptr<DazaruBaseDevice> local = getLocalDevice(handle)) local->reportConnectedRemoteDevice(remoteId);
+}
+
+void DazaruSdkManager::setStoredChannel(uint16_t handle, uint8_t channel) {
+    if (const std::shared_ptr<DazaruBaseDevice> remote = receivingDevice(handle, static_cast<uint8_t>(handle & 0xFF)))
+        remote->setStoredChannel(channel);
+}
+
+bool DazaruSdkManager::isDoingCommit(uint16_t handle) const {
+    const std::shared_ptr<DazaruBaseDevice> device = getDevice(handle);
+    return device && device->isDoingCommit();
 }

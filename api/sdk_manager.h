@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/device_directory.h"
+
 class DazaruBaseDevice;
 class DazaruLocalDevice;
 class GeneralHost;
@@ -19,11 +21,12 @@ struct SdkDeviceEntry {
     std::shared_ptr<DazaruBaseDevice> device;
 };
 
-// The process-wide way from vendor/product ids and device handles to devices.
+// The process-wide way from vendor/product ids and device handles to devices, and the device
+// directory of the engine (installed when the manager is made).
 //
 // Takes no lock: the start-up and close exports, which change the entries, must not overlap
 // any other export; lookups only read.
-class DazaruSdkManager {
+class DazaruSdkManager : public IDeviceDirectory {
 public:
     using LogCallback = void (*)(int level, const char* text);
 
@@ -57,8 +60,18 @@ public:
     void removeAll();
 
     // Relay destination of the partner earbud, shared by all devices: entry type, then id.
-    std::array<uint8_t, 2> relayDestination() const;
-    void setRelayDestination(uint8_t type, uint8_t id);
+    std::array<uint8_t, 2> relayDestination() const override;
+    void setRelayDestination(uint8_t type, uint8_t id) override;
+
+    // The device directory, on the devices above.
+    std::shared_ptr<DeviceState> stateOf(uint16_t handle) const override;
+    std::shared_ptr<DeviceState> localStateOf(uint16_t handle) const override;
+    std::shared_ptr<DeviceState> receiverOf(uint16_t handle, uint8_t id) const override;
+    bool hasRemoteDevices(uint16_t handle) const override;
+    std::vector<uint8_t> remoteDeviceAddress(uint16_t handle) const override;
+    void reportConnectedRemoteDevice(uint16_t handle, uint8_t remoteId) override;
+    void setStoredChannel(uint16_t handle, uint8_t channel) override;
+    bool isDoingCommit(uint16_t handle) const override;
 
     // Test seam: called with the handle at the start of every device look-up by handle; a probe
     // that throws stands for a look-up that fails.
@@ -90,10 +103,12 @@ public:
 
 private:
     DazaruSdkManager();
-    ~DazaruSdkManager();
+    ~DazaruSdkManager() override;
     DazaruSdkManager(const DazaruSdkManager&) = delete;
     DazaruSdkManager& operator=(const DazaruSdkManager&) = delete;
 
+    // The remote device (handle & 0xFF00) | id of the handle's local device, or empty.
+    std::shared_ptr<DazaruBaseDevice> receivingDevice(uint16_t handle, uint8_t id) const;
     // Index of the first entry with a host for these ids; -1 when there is none. Under mEntriesMutex.
     int findIndex(uint16_t vid, uint16_t pid) const;
     // Empties the entry list and hands its entries to the caller, to be released outside the lock.

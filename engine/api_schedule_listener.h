@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "api/api_info.h"
+#include "engine/api_record.h"
 
 class IApiScheduleListener {
 public:

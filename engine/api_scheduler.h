@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "api/api_info.h"
+#include "engine/api_record.h"
 #include "engine/api_schedule_listener.h"
 
 class DazaruApiScheduler {

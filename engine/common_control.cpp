@@ -7,7 +7,7 @@
 #include <cstring>
 #include <exception>
 
-#include "api/sdk_manager.h"
+#include "engine/device_directory.h"
 #include "engine/fota_data.h"
 #include "engine/hex_util.h"
 #include "engine/host_listener_action.h"
@@ -153,7 +153,7 @@ void DazaruCommonControl::setTargetDevice(int target) {
     data->mCmdRecipient = recipient;
 }
 
-std::shared_ptr<DazaruBaseTask> DazaruCommonControl::getCurrentTask() {
+std::shared_ptr<DazaruBaseTask> DazaruCommonControl::getCurrentTask() const {
     std::lock_guard<std::mutex> lock(mWindowMutex);
     return mCurrentTask;
 }
@@ -315,11 +315,7 @@ void DazaruCommonControl::startTask(std::shared_ptr<DazaruBaseTask> task) {
 void DazaruCommonControl::slindingToSendCmd() {
     log(", step = slindingToSendCmd()");
     const uint32_t window = SLINDING_WINDOW_COUNT;
-    std::vector<std::string> names;
-    {
-        std::lock_guard<std::mutex> lock(mWindowMutex);
-        for (const auto& entry : mRespHandler) names.push_back(entry.packet ? entry.packet->mName : std::string());
-    }
+    const std::vector<std::string> names = windowCommandNames();
     const size_t n = names.size();
     const size_t remain = n < window ? window - n : 0;
     log(", variable = SLINDING_WINDOW_COUNT: " + std::to_string(window));
@@ -351,6 +347,66 @@ void DazaruCommonControl::execNextCmd() {
     log(", variable = cmd:" + packet->mName);
     if (mHost) mHost->scheduleData(this);
     log(", step = execNextCmd-end");
+}
+
+// ---- the answer path's window ----
+
+std::vector<RespHandlerEntry>::iterator DazaruCommonControl::windowEntryOf(const std::shared_ptr<BaseVovePacket>& packet) {
+    return std::find_if(mRespHandler.begin(), mRespHandler.end(),
+                        [&](const RespHandlerEntry& e) { return e.packet == packet; });
+}
+
+std::vector<std::shared_ptr<BaseVovePacket>> DazaruCommonControl::windowPackets() {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::lock_guard<std::mutex> windowLock(mWindowMutex);
+    std::vector<std::shared_ptr<BaseVovePacket>> packets;
+    for (const auto& entry : mRespHandler) packets.push_back(entry.packet);
+    return packets;
+}
+
+bool DazaruCommonControl::retryFailedPacket(const std::shared_ptr<BaseVovePacket>& packet) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::vector<RespHandlerEntry>::iterator it;
+    {
+        std::lock_guard<std::mutex> windowLock(mWindowMutex);
+        it = windowEntryOf(packet);
+        // A callback may have emptied the window meanwhile: nothing is left to resend or fail.
+        if (it == mRespHandler.end()) return true;
+    }
+    // The entry itself, so that its resend mark takes effect; it stays while mMutex is held.
+    return doFailRetry(*it);
+}
+
+void DazaruCommonControl::removeFromWindow(const std::shared_ptr<BaseVovePacket>& packet) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::lock_guard<std::mutex> windowLock(mWindowMutex);
+    auto it = windowEntryOf(packet);
+    if (it != mRespHandler.end()) mRespHandler.erase(it);
+}
+
+bool DazaruCommonControl::isWindowEmpty() {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::lock_guard<std::mutex> windowLock(mWindowMutex);
+    return mRespHandler.empty();
+}
+
+std::recursive_mutex& DazaruCommonControl::taskMutex() const { return mMutex; }
+
+size_t DazaruCommonControl::waitingCommandCount() const { return mTaskCmdQueue.size(); }
+
+size_t DazaruCommonControl::queuedTaskCount() const { return mTaskQueue.size(); }
+
+std::vector<std::string> DazaruCommonControl::windowCommandNames() const {
+    std::lock_guard<std::mutex> lock(mWindowMutex);
+    std::vector<std::string> names;
+    for (const auto& entry : mRespHandler) names.push_back(entry.packet ? entry.packet->mName : std::string());
+    return names;
+}
+
+size_t DazaruCommonControl::skipTaskCount(int skipStage) const {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const auto it = mSkipTaskMap.find(skipStage);
+    return it == mSkipTaskMap.end() ? 0 : it->second.size();
 }
 
 // ---- Tx scheduler side ----
@@ -518,18 +574,13 @@ void DazaruCommonControl::RspTimeoutTask() {
 bool DazaruCommonControl::doTimeoutRetry() {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     log(", step = doTimeoutRetry()");
-    std::vector<std::shared_ptr<BaseVovePacket>> packets;
-    {
-        std::lock_guard<std::mutex> windowLock(mWindowMutex);
-        for (const auto& entry : mRespHandler) packets.push_back(entry.packet);
-    }
+    const std::vector<std::shared_ptr<BaseVovePacket>> packets = windowPackets();
     for (const auto& packet : packets) {
         if (!packet) continue;
         int64_t startTime;
         {
             std::lock_guard<std::mutex> windowLock(mWindowMutex);
-            auto it = std::find_if(mRespHandler.begin(), mRespHandler.end(),
-                                   [&](const RespHandlerEntry& e) { return e.packet == packet; });
+            auto it = windowEntryOf(packet);
             if (it == mRespHandler.end()) continue;  // answered or cleared by a callback meanwhile
             startTime = it->startTime;
         }
@@ -567,8 +618,7 @@ bool DazaruCommonControl::doTimeoutRetry() {
         bool stillOut = false;
         {
             std::lock_guard<std::mutex> windowLock(mWindowMutex);
-            auto it = std::find_if(mRespHandler.begin(), mRespHandler.end(),
-                                   [&](const RespHandlerEntry& e) { return e.packet == packet; });
+            auto it = windowEntryOf(packet);
             if (it != mRespHandler.end()) {
                 it->startTime = platform::monotonicTicks();
                 it->isNeedToRetry = true;
@@ -704,7 +754,7 @@ bool DazaruCommonControl::isNotifyFromDevice(const std::vector<uint8_t>& frame) 
             log(", step = isNotifyFromDevice, warning = module != 20", 0);
             return false;
         }
-        if (std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(mHandle))
+        if (std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(mHandle))
             device->mAgentChannelFlag = frame[10] == 1 ? 1 : 0;
         record.value1 = 401;
         record.value2 = frame[10];

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/api_info.h"
-#include "api/base_device.h"
+#include "engine/api_record.h"
 #include "engine/api_schedule_listener.h"
 #include "engine/base_task.h"
 #include "engine/locked_queue.h"
@@ -20,9 +19,6 @@ class AbstractHost;
 class TimerThread;
 class HostDataListenerAction;
 class HostStateListenerAction;
-
-// The host application's update-result callback.
-using UpdateResultCallback = void (*)(int status, int type, const char* message);
 
 // One outstanding command of a control's send window.
 struct RespHandlerEntry {
@@ -47,21 +43,32 @@ class DazaruCommonControl : public ITxScheduledData, public std::enable_shared_f
 public:
     DazaruCommonControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host);
 
-    // Slots 0-2.
+    // For the Tx scheduler: the bytes of the first window packet marked for a resend or not
+    // sent yet (a command starts the response timer), empty when there is none; the current
+    // task's priority (None when idle); the control key, under which the schedulers lock.
     std::vector<uint8_t> getData() override;
     int getPriority() override;
     std::string getLockerKey() override;
-    // Slot 3.
+    // Drops the waiting tasks and commands, the window and the current task, and unlocks the
+    // Tx scheduler.
     virtual void clearResource();
-    // Slot 4.
+    // Stops the response timer and leaves the host; calls nothing virtual.
     ~DazaruCommonControl() override;
-    // Slot 5.
+    // Stops, clears, leaves the host and its listener managers and drops the callbacks.
     virtual void destroy();
+    // A frame that no window packet took: delivered as an indication record when it is one
+    // that this control reports (true).
     virtual bool isNotifyFromDevice(const std::vector<uint8_t>& frame);
-    virtual bool isDeviceRhoDone(const std::vector<uint8_t>& frame);
+    // Stop the response timer.
     virtual void stop();
     virtual void stopOnFail();
+    // Told of every frame that reaches the current task: how many of its commands have gone
+    // out, of how many. The base tells nobody.
     virtual void notifyAppListenerProgress(int kind, std::shared_ptr<DazaruBaseTask> task, int completed, int total);
+    // The firmware-update state the answer path asks about; the base runs no update, so it
+    // never sees a role handover or a cancel request, is never cancelled or committing, and
+    // its flags and cancelFota do nothing.
+    virtual bool isDeviceRhoDone(const std::vector<uint8_t>& frame);
     virtual bool isDeviceCancelRequest(const std::vector<uint8_t>& frame);
     virtual void setCancelFlag(bool flag);
     virtual void setCommitFlag(bool flag);
@@ -69,8 +76,10 @@ public:
     virtual bool isDeviceCancelled();
     virtual bool isUserCancelled();
     virtual void cancelFota();
+    // A scan report, taken before any window packet sees the frame; the base takes none.
     virtual bool isScanNotify(const std::vector<uint8_t>& frame);
-    // Slot 19: the API dispatch. The base serves no API id.
+    // The API dispatch: runs the handler of info's API id, false when the id has none. The
+    // base serves the common queries.
     virtual bool execApi(ApiInfo info);
 
     // Runs execApi with the record marked as the one being handled on this thread, so the
@@ -90,7 +99,7 @@ public:
     void init();
     void setHandle(uint16_t handle, const std::string& name);
     void setTargetDevice(int target);
-    std::shared_ptr<DazaruBaseTask> getCurrentTask();
+    std::shared_ptr<DazaruBaseTask> getCurrentTask() const;
 
     void addTask(std::shared_ptr<DazaruBaseTask> task);
     void addSkipTask(int skipStage, std::shared_ptr<DazaruBaseTask> task);
@@ -121,6 +130,29 @@ public:
     // Drops every waiting API record of the device, as a time-out does.
     void clearApiRecords();
 
+    // The answer path's window work. Each takes the task lock, then the window lock.
+    // The packets in the window, in send order.
+    std::vector<std::shared_ptr<BaseVovePacket>> windowPackets();
+    // A window packet whose answer failed its status: marked for a resend while it has retries
+    // left (true), else its failure is reported (false). True, with nothing done, when the
+    // packet has left the window meanwhile.
+    bool retryFailedPacket(const std::shared_ptr<BaseVovePacket>& packet);
+    // Takes an answered packet out of the window.
+    void removeFromWindow(const std::shared_ptr<BaseVovePacket>& packet);
+    bool isWindowEmpty();
+
+    // The recursive lock of the task engine. Held by the answer path while it handles a frame;
+    // whoever holds it keeps tasks from starting or ending.
+    std::recursive_mutex& taskMutex() const;
+    // Commands of the current task not yet in the window.
+    size_t waitingCommandCount() const;
+    // Tasks waiting behind the current one.
+    size_t queuedTaskCount() const;
+    // The names of the packets in the window, in send order.
+    std::vector<std::string> windowCommandNames() const;
+    // Tasks still filed under that skip stage.
+    size_t skipTaskCount(int skipStage) const;
+
     std::atomic<UpdateResultCallback> mUpdateResultCallback{nullptr};
     std::atomic<ApiResultCallback> mApiResultCallback{nullptr};
     std::string mControlKey = "CommonControlKey";
@@ -128,17 +160,8 @@ public:
     uint32_t mRspTimerInterval = 2000;
     uint16_t mHandle;
     std::string mTag;
-    std::recursive_mutex mMutex;
     std::shared_ptr<AbstractHost> mHost;
     IApiScheduleListener* mApiScheduleListener;
-    LockedQueue<std::shared_ptr<BaseVovePacket>> mTaskCmdQueue;
-    LockedQueue<std::shared_ptr<DazaruBaseTask>> mTaskQueue;
-    // Changed only with both mMutex and mWindowMutex held; read with either.
-    std::vector<RespHandlerEntry> mRespHandler;
-    std::shared_ptr<DazaruBaseTask> mCurrentTask;
-    std::map<int, std::vector<std::shared_ptr<DazaruBaseTask>>> mSkipTaskMap;
-    // Leaf lock of mRespHandler and mCurrentTask (see the class comment).
-    std::mutex mWindowMutex;
 
 protected:
     // Replaces the current task; under mMutex.
@@ -146,10 +169,22 @@ protected:
     void log(const std::string& text, int level = 2) const;
 
 private:
+    mutable std::recursive_mutex mMutex;
+    LockedQueue<std::shared_ptr<BaseVovePacket>> mTaskCmdQueue;
+    LockedQueue<std::shared_ptr<DazaruBaseTask>> mTaskQueue;
+    // Changed only with both mMutex and mWindowMutex held; read with either.
+    std::vector<RespHandlerEntry> mRespHandler;
+    std::shared_ptr<DazaruBaseTask> mCurrentTask;
+    std::map<int, std::vector<std::shared_ptr<DazaruBaseTask>>> mSkipTaskMap;
+    // Leaf lock of mRespHandler and mCurrentTask (see the class comment).
+    mutable std::mutex mWindowMutex;
+
     void registerListeners();
     void unregisterListeners();
     void stopRspTimerInternal();
     void onRspTick(uint64_t generation);
+    // The window entry of the packet, or the end; under mWindowMutex.
+    std::vector<RespHandlerEntry>::iterator windowEntryOf(const std::shared_ptr<BaseVovePacket>& packet);
     std::string taskTypeName(const std::shared_ptr<DazaruBaseTask>& task) const;
     void reportNoResult(const std::shared_ptr<DazaruBaseTask>& task);
     ApiRecordId handledRecordId() const;

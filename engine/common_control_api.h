@@ -1,5 +1,5 @@
 #pragma once
-#include "api/api_info.h"
+#include "engine/api_record.h"
 
 class DazaruCommonControl;
 

@@ -1,8 +1,6 @@
 #include "engine/common_queries.h"
 
-
-#include "api/base_device.h"
-#include "api/sdk_manager.h"
+#include "engine/device_directory.h"
 #include "engine/fota_data.h"
 #include "engine/hex_util.h"
 #include "libLinker/common/log_sink_registry.h"
@@ -21,36 +19,35 @@ void warnNoDevice(uint16_t handle, const std::string& tag, const std::string& st
 
 }  // namespace
 
-std::shared_ptr<DazaruBaseDevice> deviceOf(uint16_t handle, const std::string& tag, const std::string& step) {
-    std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(handle);
+std::shared_ptr<DeviceState> deviceOf(uint16_t handle, const std::string& tag, const std::string& step) {
+    std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(handle);
     if (!device) warnNoDevice(handle, tag, step, "device");
     return device;
 }
 
-std::shared_ptr<DazaruBaseDevice> localDeviceOf(uint16_t handle, const std::string& tag, const std::string& step) {
-    std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getLocalDevice(handle);
+std::shared_ptr<DeviceState> localDeviceOf(uint16_t handle, const std::string& tag, const std::string& step) {
+    std::shared_ptr<DeviceState> device = deviceDirectory().localStateOf(handle);
     if (!device) warnNoDevice(handle, tag, step, "local device");
     return device;
 }
 
 int32_t handleKvfsVersion(uint16_t handle, const std::string& tag, const std::string& step) {
-    const std::shared_ptr<DazaruBaseDevice> device =
-        tag.empty() ? DazaruSdkManager::getInstance().getDevice(handle) : deviceOf(handle, tag, step);
+    IDeviceDirectory& directory = deviceDirectory();
+    const std::shared_ptr<DeviceState> device = tag.empty() ? directory.stateOf(handle) : deviceOf(handle, tag, step);
     if (!device) return -1;
     const int32_t mode = device->mConnectionMode.load();
     const uint8_t id = (mode == 1 || mode == 4) ? static_cast<uint8_t>(handle & 0xFF) : 0x80;
-    const std::shared_ptr<DazaruBaseDevice> local =
-        tag.empty() ? DazaruSdkManager::getInstance().getLocalDevice(handle) : localDeviceOf(handle, tag, step);
+    const std::shared_ptr<DeviceState> local =
+        tag.empty() ? directory.localStateOf(handle) : localDeviceOf(handle, tag, step);
     // A device behind this one decides by its own chip.
-    if (local && local->hasRemoteDevices()) {
-        if (const auto remote = local->findRemoteDevice(static_cast<uint16_t>((handle & 0xFF00) | id)))
-            return remote->mChipCode.load();
+    if (local && directory.hasRemoteDevices(handle)) {
+        if (const auto remote = directory.receiverOf(handle, id)) return remote->mChipCode.load();
     }
     return device->mChipCode.load();
 }
 
 uint32_t queryRecipient(uint16_t handle, const std::string& tag) {
-    const std::shared_ptr<DazaruBaseDevice> device = deviceOf(handle, tag, "genTaskCmdList()");
+    const std::shared_ptr<DeviceState> device = deviceOf(handle, tag, "genTaskCmdList()");
     if (!device) return 0;
     return device->mConnectedDeviceType.load() != 0 ? 1 : 0;
 }
@@ -225,11 +222,8 @@ std::shared_ptr<BaseMessage> GetAgentChannelTask::getResult() {
     if (const auto device = queries::deviceOf(handle, mName, "getResult()")) device->mAgentChannelFlag = channel == 1 ? 1 : 0;
     auto result = queries::makeRecord(9003, channel);
     // A local handle names no remote device.
-    if ((handle & 0xFF) != 0) {
-        if (const auto local = queries::localDeviceOf(handle, mName, "getResult()")) {
-            if (const auto remote = local->findRemoteDevice(handle)) remote->setStoredChannel(channel);
-        }
-    }
+    if ((handle & 0xFF) != 0 && queries::localDeviceOf(handle, mName, "getResult()"))
+        deviceDirectory().setStoredChannel(handle, channel);
     return result;
 }
 
@@ -291,7 +285,7 @@ std::shared_ptr<BaseMessage> CheckPartnerExistenceTask::getResult() {
         const uint32_t recipient = fota ? fota->mCmdRecipient.load() : 0;
         const bool match = (recipient == 0 && list[i] == 0x00) || (recipient == 1 && list[i] == 0x05);
         if (!match) continue;
-        DazaruSdkManager::getInstance().setRelayDestination(list[i], list[i + 1]);
+        deviceDirectory().setRelayDestination(list[i], list[i + 1]);
         found = 1;
         break;
     }

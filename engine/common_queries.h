@@ -7,7 +7,7 @@
 #include "engine/base_task.h"
 #include "engine/vove_packet.h"
 
-class DazaruBaseDevice;
+class DeviceState;
 
 namespace queries {
 
@@ -16,8 +16,8 @@ std::string handleText(uint16_t handle);
 
 // The device (or local device) of a handle. A look-up that finds nothing logs a level-0
 // warning under tag, so the caller can carry on with defaults.
-std::shared_ptr<DazaruBaseDevice> deviceOf(uint16_t handle, const std::string& tag, const std::string& step);
-std::shared_ptr<DazaruBaseDevice> localDeviceOf(uint16_t handle, const std::string& tag, const std::string& step);
+std::shared_ptr<DeviceState> deviceOf(uint16_t handle, const std::string& tag, const std::string& step);
+std::shared_ptr<DeviceState> localDeviceOf(uint16_t handle, const std::string& tag, const std::string& step);
 
 // Recipient of the common queries: 1 when the device is not a plain headset (connected-device
 // type not 0), else 0; 0 without a device.

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "api/base_device.h"
-#include "api/sdk_manager.h"
 #include "engine/common_queries.h"
+#include "engine/device_directory.h"
 #include "libLinker/common/log_sink_registry.h"
 
 using queries::handleText;
@@ -23,8 +22,8 @@ std::shared_ptr<VoveLEACheckDeviceStatus> makeLeProbe(uint16_t handle, const std
     auto probe = std::make_shared<VoveLEACheckDeviceStatus>(handle);
     probe->mCmdRecipient = 0;
     probe->mMaxRetry = 1;
-    if (const auto local = queries::localDeviceOf(handle, tag, "genTaskCmdList()"))
-        probe->mAddress = local->remoteDeviceAddress(handle);
+    if (queries::localDeviceOf(handle, tag, "genTaskCmdList()"))
+        probe->mAddress = deviceDirectory().remoteDeviceAddress(handle);
     std::vector<uint8_t> raw;
     probe->genPacket(raw);
     return probe;
@@ -50,7 +49,7 @@ std::shared_ptr<BaseMessage> partnerResult(DazaruBaseTask& task) {
     // A lone last byte has no id and is no entry.
     for (size_t i = 0; i + 1 < data.size(); i += 2) {
         if (data[i] != 0x05) continue;
-        DazaruSdkManager::getInstance().setRelayDestination(data[i], data[i + 1]);
+        deviceDirectory().setRelayDestination(data[i], data[i + 1]);
         found = 1;
         break;
     }

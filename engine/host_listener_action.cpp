@@ -1,13 +1,12 @@
 #include "engine/host_listener_action.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <optional>
 
-#include "api/base_device.h"
-#include "api/sdk_manager.h"
 #include "engine/common_control.h"
+#include "engine/device_directory.h"
 #include "engine/hex_util.h"
 #include "engine/name_tables.h"
 #include "libLinker/common/log_sink_registry.h"
@@ -63,45 +62,14 @@ bool HostDataListenerAction::onHostPacketReceived(const std::vector<uint8_t> fra
 }
 
 bool HostDataListenerAction::handle(DazaruCommonControl& c, const std::vector<uint8_t>& frame) {
-    std::shared_ptr<DazaruBaseTask> finished;
     try {
-        std::lock_guard<std::recursive_mutex> lock(c.mMutex);
-        // Window membership changes only under mMutex, which is held: the snapshot stays valid.
-        std::vector<std::shared_ptr<BaseVovePacket>> window;
-        {
-            std::lock_guard<std::mutex> windowLock(c.mWindowMutex);
-            for (const auto& entry : c.mRespHandler) window.push_back(entry.packet);
-        }
+        std::lock_guard<std::recursive_mutex> lock(c.taskMutex());
+        // Window membership changes only under the task lock, which is held: the snapshot stays valid.
+        const std::vector<std::shared_ptr<BaseVovePacket>> window = c.windowPackets();
         log(", variable = mRespHandler_count: " + std::to_string(window.size()));
 
-        if (c.isScanNotify(frame)) return true;
-        if (c.isDeviceRhoDone(frame)) {
-            log(", step = unexpected RHO, stop FOTA!");
-            c.setCommitFlag(false);
-            c.stopOnFail();
-            c.cancelFota();
-            return false;
-        }
-        if (c.isDeviceCancelled()) {
-            log(", step = isDeviceCancelled is true");
-            c.setCommitFlag(false);
-            return false;
-        }
-        if (c.isDeviceCancelRequest(frame)) {
-            c.setCancelFlag(true);
-            c.setCommitFlag(false);
-            c.stopOnFail();
-            return true;
-        }
-
-        std::shared_ptr<BaseVovePacket> matched;
-        for (const auto& packet : window) {
-            if (packet && packet->respParser(frame)) {
-                matched = packet;
-                break;
-            }
-            log(", step = respParser parsed fail.");
-        }
+        if (const std::optional<bool> screened = screenFrame(c, frame)) return *screened;
+        const std::shared_ptr<BaseVovePacket> matched = matchAnswer(window, frame);
 
         if (!matched && c.isNotifyFromDevice(frame)) {
             log(", step = isNotifyFromDevice = true");
@@ -115,7 +83,7 @@ bool HostDataListenerAction::handle(DazaruCommonControl& c, const std::vector<ui
         }
 
         const int total = static_cast<int>(current->mTaskCmdList.size());
-        const int waiting = static_cast<int>(c.mTaskCmdQueue.size());
+        const int waiting = static_cast<int>(c.waitingCommandCount());
         if (!c.isUserCancelled()) c.notifyAppListenerProgress(0, current, total - waiting, total);
 
         if (!matched) {
@@ -125,58 +93,83 @@ bool HostDataListenerAction::handle(DazaruCommonControl& c, const std::vector<ui
         log(", step = is received");
 
         if (!matched->mCmdStatus) {
-            auto it = std::find_if(c.mRespHandler.begin(), c.mRespHandler.end(),
-                                   [&](const RespHandlerEntry& e) { return e.packet == matched; });
-            // The entry itself, so that its resend mark takes effect. A callback may have
-            // emptied the window meanwhile: then nothing is left to resend or fail.
-            if (it == c.mRespHandler.end()) return true;
-            if (c.doFailRetry(*it)) return true;
+            if (c.retryFailedPacket(matched)) return true;
             log(", step = stop when fail");
             if (c.mHost) c.mHost->unlockScheduler(c.getLockerKey());
             log(", step = DazaruCommonControl.onStopped()");
             return true;
         }
-
-        log(", vairable = cmd_name:" + matched->mName);
-        log(", vairable = cmd_status:true");
-        current->setResults(matched->mName, matched->mResults);
-        {
-            std::lock_guard<std::mutex> windowLock(c.mWindowMutex);
-            auto it = std::find_if(c.mRespHandler.begin(), c.mRespHandler.end(),
-                                   [&](const RespHandlerEntry& e) { return e.packet == matched; });
-            if (it != c.mRespHandler.end()) c.mRespHandler.erase(it);
-        }
-
-        if (current->mIsStopped) {
-            log(", step = " + commandName(current->mTaskType) + " IsStopped");
-            c.stopOnFail();
-            BaseMessage record = makeRecord(-1, kStatusCancel, 0, "Stopped unfinished FOTA stages");
-            c.updateResult(record, c.recordIdOf(current));
-            if (c.mHost) c.mHost->unlockScheduler(c.getLockerKey());
-            return true;
-        }
-
-        bool windowEmpty;
-        {
-            std::lock_guard<std::mutex> windowLock(c.mWindowMutex);
-            windowEmpty = c.mRespHandler.empty();
-        }
-        if (c.mTaskCmdQueue.size() != 0) {
-            c.slindingToSendCmd();
-            return true;
-        }
-        if (!windowEmpty) {
-            log(", step = wait for remained rx packages");
-            c.startRspTimer();
-            return true;
-        }
-        log(", step = all rx packages done.");
-        finished = current;
+        if (!takeAnswer(c, current, matched)) return true;
     } catch (const std::exception& e) {
         log(", exception = " + std::string(e.what()), 0);
         return false;
     }
+    return finishTask(c);
+}
 
+std::optional<bool> HostDataListenerAction::screenFrame(DazaruCommonControl& c, const std::vector<uint8_t>& frame) {
+    if (c.isScanNotify(frame)) return true;
+    if (c.isDeviceRhoDone(frame)) {
+        log(", step = unexpected RHO, stop FOTA!");
+        c.setCommitFlag(false);
+        c.stopOnFail();
+        c.cancelFota();
+        return false;
+    }
+    if (c.isDeviceCancelled()) {
+        log(", step = isDeviceCancelled is true");
+        c.setCommitFlag(false);
+        return false;
+    }
+    if (c.isDeviceCancelRequest(frame)) {
+        c.setCancelFlag(true);
+        c.setCommitFlag(false);
+        c.stopOnFail();
+        return true;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<BaseVovePacket> HostDataListenerAction::matchAnswer(
+    const std::vector<std::shared_ptr<BaseVovePacket>>& window, const std::vector<uint8_t>& frame) {
+    for (const auto& packet : window) {
+        if (packet && packet->respParser(frame)) return packet;
+        log(", step = respParser parsed fail.");
+    }
+    return nullptr;
+}
+
+bool HostDataListenerAction::takeAnswer(DazaruCommonControl& c, const std::shared_ptr<DazaruBaseTask>& current,
+                                        const std::shared_ptr<BaseVovePacket>& matched) {
+    log(", vairable = cmd_name:" + matched->mName);
+    log(", vairable = cmd_status:true");
+    current->setResults(matched->mName, matched->mResults);
+    c.removeFromWindow(matched);
+
+    if (current->mIsStopped) {
+        log(", step = " + commandName(current->mTaskType) + " IsStopped");
+        c.stopOnFail();
+        BaseMessage record = makeRecord(-1, kStatusCancel, 0, "Stopped unfinished FOTA stages");
+        c.updateResult(record, c.recordIdOf(current));
+        if (c.mHost) c.mHost->unlockScheduler(c.getLockerKey());
+        return false;
+    }
+
+    const bool windowEmpty = c.isWindowEmpty();
+    if (c.waitingCommandCount() != 0) {
+        c.slindingToSendCmd();
+        return false;
+    }
+    if (!windowEmpty) {
+        log(", step = wait for remained rx packages");
+        c.startRspTimer();
+        return false;
+    }
+    log(", step = all rx packages done.");
+    return true;
+}
+
+bool HostDataListenerAction::finishTask(DazaruCommonControl& c) {
     // The task is finished; its callees take the control's lock themselves.
     try {
         if (c.mHost) c.mHost->unlockScheduler(c.getLockerKey());
@@ -207,8 +200,7 @@ uint16_t HostStateListenerAction::getHandle() { return static_cast<uint16_t>(mHa
 
 bool HostStateListenerAction::isDoingCommit() const {
     // A handle that names no device (a remote device that has left) has no commit under way.
-    std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(static_cast<uint16_t>(mHandle));
-    return device && device->isDoingCommit();
+    return deviceDirectory().isDoingCommit(static_cast<uint16_t>(mHandle));
 }
 
 void HostStateListenerAction::onHostDisconnected() {
@@ -218,7 +210,7 @@ void HostStateListenerAction::onHostDisconnected() {
     control->stopOnFail();
     if (isDoingCommit()) return;
     log(", step = is_commit is false");
-    std::lock_guard<std::recursive_mutex> lock(control->mMutex);
+    std::lock_guard<std::recursive_mutex> lock(control->taskMutex());
     BaseMessage record = makeRecord(-1, kStatusDisconnect, 0, "DEVICE_NOT_CONNECTED");
     control->updateResult(record, kNoApiRecord);
     // The answers will not come: end the task and let the device's waiting requests go.

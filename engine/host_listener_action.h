@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "libLinker/host/host_listener.h"
 
+class BaseVovePacket;
+class DazaruBaseTask;
 class DazaruCommonControl;
 
 // Reaches the control that made an action: through a weak pointer when the control is
@@ -30,6 +33,18 @@ public:
 
 private:
     bool handle(DazaruCommonControl& control, const std::vector<uint8_t>& frame);
+    // The scan and firmware-update checks that come before the window: what handle returns
+    // when one of them decides the frame, nothing when none does.
+    std::optional<bool> screenFrame(DazaruCommonControl& control, const std::vector<uint8_t>& frame);
+    // The first window packet that takes the frame as its answer, or nullptr.
+    std::shared_ptr<BaseVovePacket> matchAnswer(const std::vector<std::shared_ptr<BaseVovePacket>>& window,
+                                                const std::vector<uint8_t>& frame);
+    // Files a successful answer with the current task and sends on; true when the task has
+    // nothing left in flight or to send.
+    bool takeAnswer(DazaruCommonControl& control, const std::shared_ptr<DazaruBaseTask>& current,
+                    const std::shared_ptr<BaseVovePacket>& matched);
+    // Ends a finished task: unlocks the Tx scheduler, reports the result, runs the next task.
+    bool finishTask(DazaruCommonControl& control);
     void log(const std::string& text, int level = 2) const;
 
     ControlRef mControl;

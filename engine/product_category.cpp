@@ -1,8 +1,8 @@
 #include "engine/product_category.h"
 
-#include "api/base_device.h"
 #include "custom/vove_read_nv.h"
 #include "engine/common_queries.h"
+#include "engine/device_directory.h"
 #include "engine/fota_data.h"
 #include "libLinker/common/log_sink_registry.h"
 
@@ -257,15 +257,16 @@ std::shared_ptr<BaseMessage> GetRemoteProductCategoryTask::getResult() {
     const int32_t category = row.rule == CategoryRule::ByContainedWordRemote ? byContainedWord(text, false, 26) : row.category;
     if (row.kvfs) chipCode = raiseChipCode(chipCode, version);
 
-    std::shared_ptr<DazaruBaseDevice> target = queries::deviceOf(handle, mName, "getResult()");
+    std::shared_ptr<DeviceState> target = queries::deviceOf(handle, mName, "getResult()");
     const int32_t mode = target ? target->mConnectionMode.load() : 0;
     if (mode != 1 && mode != 4) {
         // Reached through this dongle on another connection mode: the remote device of id 0x80.
         target = nullptr;
         const uint16_t remoteHandle = static_cast<uint16_t>((handle & 0xFF00) | 0x80);
-        if (const auto local = queries::localDeviceOf(handle, mName, "getResult()")) {
-            local->reportConnectedRemoteDevice(0x80);
-            target = local->findRemoteDevice(remoteHandle);
+        if (queries::localDeviceOf(handle, mName, "getResult()")) {
+            IDeviceDirectory& directory = deviceDirectory();
+            directory.reportConnectedRemoteDevice(handle, 0x80);
+            target = directory.receiverOf(handle, 0x80);
             if (!target)
                 LogSinkRegistry::log(handle, 0,
                                      "tag = " + mName + ", step = getResult(), warning = no remote device " +

@@ -7,6 +7,11 @@
 
 #include "dazaru_result.h"
 
+// The host application's API-result callback.
+using ApiResultCallback = void (*)(Result);
+// The host application's update-result callback.
+using UpdateResultCallback = void (*)(int status, int type, const char* message);
+
 // The library's own result record: same fields, order and defaults as the exported Result,
 // so the control can copy one into the other field by field.
 struct BaseMessage {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "api/base_device.h"
-#include "api/sdk_manager.h"
+#include "engine/device_directory.h"
 #include "engine/fota_data.h"
 #include "libLinker/common/log_sink_registry.h"
 
@@ -15,7 +14,7 @@ constexpr uint8_t kExternalDevice = 0x90;
 constexpr uint16_t kRelayId = 0x0D01;
 constexpr size_t kRelayHeader = 9;  // prefix and wrapper before the inner frame
 
-bool isLeConnection(const DazaruBaseDevice& device) {
+bool isLeConnection(const DeviceState& device) {
     const int32_t mode = device.mConnectionMode.load();
     return mode == 1 || mode == 4;
 }
@@ -57,7 +56,7 @@ BaseVovePacket::Routing BaseVovePacket::routing(const char* step) const {
         r.kind = Routing::Kind::Remote;
         r.hasPrefix = true;
         r.relay = mCmdRecipient == 3;
-        const std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(mHandle);
+        const std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(mHandle);
         if (!device) {
             r.prefix = r.expected = kRoleDefault;
             r.warning = std::string(", step = ") + step + ", warning = no device for handle " +
@@ -78,7 +77,7 @@ BaseVovePacket::Routing BaseVovePacket::routing(const char* step) const {
     default: {
         // The USB HID transport takes an item's first byte as its channel, so a frame without
         // a routing byte would lose its start byte there: such packets go out as local ones.
-        const std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(mHandle);
+        const std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(mHandle);
         if (!device || device->isUsbHidLink()) {
             local(false);
             r.warning = std::string(", step = ") + step + ", warning = recipient " +
@@ -101,7 +100,7 @@ void BaseVovePacket::genRawVovePacket(std::vector<uint8_t>& out) {
     if (r.hasPrefix) frame.push_back(r.prefix);
     if (r.relay) {
         const uint16_t relayLength = static_cast<uint16_t>(length + 8);
-        const std::array<uint8_t, 2> destination = DazaruSdkManager::getInstance().relayDestination();
+        const std::array<uint8_t, 2> destination = deviceDirectory().relayDestination();
         frame.insert(frame.end(), {start, 0x5A, static_cast<uint8_t>(relayLength & 0xFF),
                                    static_cast<uint8_t>(relayLength >> 8), 0x01, 0x0D, destination[0],
                                    destination[1]});

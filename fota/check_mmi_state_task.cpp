@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "api/base_device.h"
 #include "engine/common_queries.h"
+#include "engine/device_state.h"
 #include "fota/vove_get_mmi_state.h"
 
 CheckMmiStateTask::CheckMmiStateTask(uint16_t handle) : DazaruBaseTask(handle, 49) {

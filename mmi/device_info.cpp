@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "api/base_device.h"
+#include "engine/device_state.h"
 
 namespace {
 bool isTrailingBlank(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -63,19 +63,19 @@ void fillDeviceInfoRecord(const DeviceInfo& info, DeviceInfoRecord& record) {
     record.reserved_2 = 0;
 }
 
-void copyDeviceInfoRecords(const DazaruBaseDevice& device, DeviceInfoRecord* agent, DeviceInfoRecord* partner) {
+void copyDeviceInfoRecords(const DeviceState& device, DeviceInfoRecord* agent, DeviceInfoRecord* partner) {
     std::lock_guard<std::mutex> lock(device.mDeviceInfoMutex);
     const std::vector<DeviceInfo>& list = device.mDeviceInfoList;
     if (agent && list.size() >= 1) fillDeviceInfoRecord(list[0], *agent);
     if (partner && list.size() >= 2) fillDeviceInfoRecord(list[1], *partner);
 }
 
-void storeDeviceInfoList(DazaruBaseDevice& device, std::vector<DeviceInfo> list) {
+void storeDeviceInfoList(DeviceState& device, std::vector<DeviceInfo> list) {
     std::lock_guard<std::mutex> lock(device.mDeviceInfoMutex);
     device.mDeviceInfoList = std::move(list);
 }
 
-std::vector<DeviceInfo> deviceInfoListOf(const DazaruBaseDevice& device) {
+std::vector<DeviceInfo> deviceInfoListOf(const DeviceState& device) {
     std::lock_guard<std::mutex> lock(device.mDeviceInfoMutex);
     return device.mDeviceInfoList;
 }

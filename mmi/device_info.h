@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-class DazaruBaseDevice;
+class DeviceState;
 
 // The device information of one side: the agent earbud, its partner or a headset.
 struct DeviceInfo {
@@ -68,9 +68,9 @@ void fillDeviceInfoRecord(const DeviceInfo& info, DeviceInfoRecord& record);
 
 // What GetDeviceInfoResultEx copies: the first stored entry into agent, the second into
 // partner; a record without an entry, or a null pointer, is not written.
-void copyDeviceInfoRecords(const DazaruBaseDevice& device, DeviceInfoRecord* agent, DeviceInfoRecord* partner);
+void copyDeviceInfoRecords(const DeviceState& device, DeviceInfoRecord* agent, DeviceInfoRecord* partner);
 
 // Replaces the device's list as a whole.
-void storeDeviceInfoList(DazaruBaseDevice& device, std::vector<DeviceInfo> list);
+void storeDeviceInfoList(DeviceState& device, std::vector<DeviceInfo> list);
 // A copy of the device's list.
-std::vector<DeviceInfo> deviceInfoListOf(const DazaruBaseDevice& device);
+std::vector<DeviceInfo> deviceInfoListOf(const DeviceState& device);

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "api/base_device.h"
-#include "api/sdk_manager.h"
+#include "engine/device_directory.h"
 #include "mmi/device_info_cmd.h"
 #include "mmi/mmi_task.h"
 
@@ -121,7 +120,7 @@ std::vector<DeviceInfo> GetDeviceInfoTask::buildDeviceInfoList() const {
 }
 
 std::shared_ptr<BaseMessage> GetDeviceInfoTask::getResult() {
-    if (const auto device = DazaruSdkManager::getInstance().getDevice(static_cast<uint16_t>(mHandle)))
+    if (const auto device = deviceDirectory().stateOf(static_cast<uint16_t>(mHandle)))
         storeDeviceInfoList(*device, buildDeviceInfoList());
     return makeMmiResult(kDeviceInfoResultType);
 }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "api/api_info.h"
+#include "engine/api_record.h"
 #include "engine/result.h"
 #include "mmi/mmi_control.h"
 #include "mmi/module_setting_task.h"

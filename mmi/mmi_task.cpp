@@ -1,8 +1,7 @@
 #include "mmi/mmi_task.h"
 
-#include "api/base_device.h"
-#include "api/sdk_manager.h"
 #include "engine/common_queries.h"
+#include "engine/device_directory.h"
 #include "engine/hex_util.h"
 
 namespace {
@@ -25,7 +24,7 @@ std::string mmiPartnerName(const std::string& className, uint16_t handle) {
 
 MmiDeviceFields readMmiDeviceFields(uint16_t handle) {
     MmiDeviceFields fields;
-    const std::shared_ptr<DazaruBaseDevice> device = DazaruSdkManager::getInstance().getDevice(handle);
+    const std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(handle);
     if (!device) return fields;
     fields.connectedDeviceType = device->mConnectedDeviceType.load();
     fields.partnerExisting = device->gIsPartnerExisting.load();

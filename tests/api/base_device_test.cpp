@@ -379,7 +379,7 @@ TEST_F(DeviceTest, ThreadsAskingAtOnceGetOneControl) {
 TEST_F(DeviceTest, ResultsAgainstQueuingOnAnIdleSchedulerDoNotDeadlock) {
     std::shared_ptr<DazaruCommonControl> control = device->getCommonControl();
     rec.hook_ = [&](const Event& e) {
-        if (e.kind == Event::Api && e.type == -1) std::lock_guard<std::recursive_mutex> lock(control->mMutex);
+        if (e.kind == Event::Api && e.type == -1) std::lock_guard<std::recursive_mutex> lock(control->taskMutex());
     };
     constexpr int kRounds = 300;
     std::thread results([&] {

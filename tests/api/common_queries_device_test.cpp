@@ -25,7 +25,7 @@ protected:
         device->addApi(makeRecord(apiId, 0x0000, "CommonControlKey"));
         EXPECT_TRUE(eventually([&] {
             const auto c = device->getCommonControl();
-            return !c->getCurrentTask() && c->mTaskQueue.size() == 0 && countApi(9001) + countApi(9002) +
+            return !c->getCurrentTask() && c->queuedTaskCount() == 0 && countApi(9001) + countApi(9002) +
                                                                               countApi(9003) + countApi(1009) +
                                                                               countApi(5002) > 0;
         }));

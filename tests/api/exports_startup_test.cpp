@@ -122,7 +122,7 @@ protected:
         ASSERT_TRUE(eventually([&] {
             auto d = device(handle);
             auto common = d ? d->existingControl(Kind::Common) : nullptr;
-            return common && !common->getCurrentTask() && common->mTaskQueue.size() == 0;
+            return common && !common->getCurrentTask() && common->queuedTaskCount() == 0;
         }));
     }
 

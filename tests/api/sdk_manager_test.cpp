@@ -4,7 +4,9 @@
 
 #include "api/base_device.h"
 #include "api/local_device.h"
+#include "api/remote_device.h"
 #include "api/sdk_manager.h"
+#include "engine/device_directory.h"
 #include "libLinker/host/general_host.h"
 #include "libLinker/physical/abstract_physical.h"
 #include "tests/sim/sim_device.h"
@@ -57,6 +59,67 @@ TEST_F(SdkManagerTest, RelayDestinationIsOneValueOfTwoBytes) {
     EXPECT_EQ(m.relayDestination()[0], 0x05);
     EXPECT_EQ(m.relayDestination()[1], 0x01);
     EXPECT_EQ(m.mRelayDestination.load(), 0x0105);
+    m.setRelayDestination(0, 0);
+}
+
+// The engine reaches devices through the manager: a frame on a handle with routing byte id
+// goes to the remote device (handle & 0xFF00) | id of the handle's local device.
+TEST_F(SdkManagerTest, IsTheEngineDeviceDirectory) {
+    DazaruSdkManager& m = DazaruSdkManager::getInstance();
+    IDeviceDirectory& directory = deviceDirectory();
+    ASSERT_EQ(&directory, static_cast<IDeviceDirectory*>(&m));
+
+    auto plain = std::make_shared<DazaruBaseDevice>(0x0000, nullptr);
+    auto dongle = std::make_shared<DazaruLocalDevice>(0x0100, nullptr);
+    ASSERT_EQ(m.addEntry(nullptr, plain), 0x0000);
+    ASSERT_EQ(m.addEntry(nullptr, dongle), 0x0100);
+    EXPECT_FALSE(directory.hasRemoteDevices(0x0100));
+    directory.reportConnectedRemoteDevice(0x0105, 0x80);  // any low byte: the local device's list
+    const std::shared_ptr<DazaruRemoteDevice> remote = dongle->getRemoteDevice(0x0180);
+    ASSERT_NE(remote, nullptr);
+
+    EXPECT_EQ(directory.stateOf(0x0100), dongle);
+    EXPECT_EQ(directory.stateOf(0x0180), remote);
+    EXPECT_EQ(directory.localStateOf(0x0180), dongle);
+    EXPECT_EQ(directory.stateOf(0x0200), nullptr);
+    EXPECT_EQ(directory.receiverOf(0x0100, 0x80), remote);
+    EXPECT_EQ(directory.receiverOf(0x0107, 0x80), remote);
+    EXPECT_EQ(directory.receiverOf(0x0180, 0x81), nullptr);
+    EXPECT_EQ(directory.receiverOf(0x0000, 0x80), nullptr);  // a plain device has none behind it
+    EXPECT_EQ(directory.receiverOf(0x0280, 0x80), nullptr);
+    EXPECT_TRUE(directory.hasRemoteDevices(0x0100));
+    EXPECT_FALSE(directory.hasRemoteDevices(0x0000));
+    EXPECT_EQ(directory.remoteDeviceAddress(0x0180), remote->mRemoteStatus.address);
+    EXPECT_TRUE(directory.remoteDeviceAddress(0x0181).empty());
+
+    // The channel goes to the remote device the handle names, and only there.
+    directory.setStoredChannel(0x0100, 2);
+    directory.setStoredChannel(0x0181, 2);
+    EXPECT_EQ(remote->mRemoteStatus.channel, 0xFF);
+    directory.setStoredChannel(0x0180, 1);
+    EXPECT_EQ(remote->mRemoteStatus.channel, 1);
+    EXPECT_FALSE(directory.isDoingCommit(0x0180));
+    EXPECT_FALSE(directory.isDoingCommit(0x0300));
+}
+
+// Before the manager is installed, look-ups find nothing; a relay destination set meanwhile
+// carries over either way.
+TEST_F(SdkManagerTest, RelayDestinationCarriesOverWhenTheDirectoryChanges) {
+    DazaruSdkManager& m = DazaruSdkManager::getInstance();
+    ASSERT_EQ(m.addEntry(nullptr, std::make_shared<DazaruBaseDevice>(0x0000, nullptr)), 0x0000);
+    m.setRelayDestination(0x05, 0x01);
+    installDeviceDirectory(nullptr);
+    IDeviceDirectory& empty = deviceDirectory();
+    EXPECT_NE(&empty, static_cast<IDeviceDirectory*>(&m));
+    EXPECT_EQ(empty.stateOf(0x0000), nullptr);
+    EXPECT_EQ(empty.relayDestination(), (std::array<uint8_t, 2>{0x05, 0x01}));
+    empty.setRelayDestination(0x05, 0x02);
+    EXPECT_EQ(m.relayDestination(), (std::array<uint8_t, 2>{0x05, 0x01}));
+
+    installDeviceDirectory(&m);
+    EXPECT_EQ(&deviceDirectory(), static_cast<IDeviceDirectory*>(&m));
+    EXPECT_EQ(m.relayDestination(), (std::array<uint8_t, 2>{0x05, 0x02}));
+    EXPECT_NE(deviceDirectory().stateOf(0x0000), nullptr);
     m.setRelayDestination(0, 0);
 }
 

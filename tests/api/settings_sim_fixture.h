@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(device);
         ASSERT_TRUE(ctltest::eventually([&] {
             auto common = device->existingControl(DazaruBaseDevice::ControlKind::Common);
-            return common && !common->getCurrentTask() && common->mTaskQueue.size() == 0;
+            return common && !common->getCurrentTask() && common->queuedTaskCount() == 0;
         }));
         log = std::make_unique<LogCapture>(kHandle >> 8);
         rec.clear();

@@ -105,7 +105,7 @@ TEST_F(CommonApiTest, RemoteStatusQueriesTheRemoteSideOnlyWhenItIsConnectedAndRe
         pair->update([&](sim::EarbudPairSim& p) { p.agent.mmiState = c.mmiState; });
         ASSERT_TRUE(run(49, ++record));
         ASSERT_TRUE(rec.waitForCount(Event::Complete, -100, -100, 1));
-        ASSERT_TRUE(eventually([&] { return !common->getCurrentTask() && common->mTaskQueue.size() == 0; }));
+        ASSERT_TRUE(eventually([&] { return !common->getCurrentTask() && common->queuedTaskCount() == 0; }));
         std::vector<uint16_t> ids;
         for (const auto& f : dev->commands()) ids.push_back(f.cmdId());
         ASSERT_GE(ids.size(), 2u);

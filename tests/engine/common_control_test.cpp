@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "api/base_device.h"
 #include "engine/name_tables.h"
 #include "tests/engine/control_test_support.h"
 
@@ -31,7 +32,7 @@ TEST_F(CommonControlTest, WindowOfOneSendsStrictlyInTurnAndReportsEveryStartToBo
         ASSERT_TRUE(waitCommands(k));
         // Only the command in flight is in the window; the rest wait in the queue.
         EXPECT_EQ(windowNames(), std::vector<std::string>{"Cmd" + std::to_string(k - 1)});
-        EXPECT_EQ(control->mTaskCmdQueue.size(), 3 - k);
+        EXPECT_EQ(control->waitingCommandCount(), 3 - k);
         EXPECT_EQ(dev->commands().size(), k);
         EXPECT_EQ(dev->commands()[k - 1].cmdId(), 0x1000 + k);
         dev->answer(dev->commands()[k - 1], 0, {});
@@ -71,7 +72,7 @@ TEST_F(CommonControlTest, WindowOfFourKeepsFourInFlightMatchesOutOfOrderAndHonou
 
     ASSERT_TRUE(waitCommands(4));
     EXPECT_EQ(windowNames(), (std::vector<std::string>{"Cmd0", "Cmd1", "Cmd2", "Cmd3"}));
-    EXPECT_EQ(control->mTaskCmdQueue.size(), 6u);
+    EXPECT_EQ(control->waitingCommandCount(), 6u);
 
     // The second answer first: only its entry leaves, and one more command goes out.
     dev->answer(dev->commands()[1], 0, {});
@@ -85,7 +86,7 @@ TEST_F(CommonControlTest, WindowOfFourKeepsFourInFlightMatchesOutOfOrderAndHonou
     ASSERT_TRUE(eventually([&] { return windowNames().size() == 3; }));
     dev->answer(dev->commands()[2], 0, {});
     ASSERT_TRUE(eventually([&] { return windowNames().size() == 2; }));
-    EXPECT_EQ(control->mTaskCmdQueue.size(), 5u);
+    EXPECT_EQ(control->waitingCommandCount(), 5u);
     EXPECT_EQ(windowNames(), (std::vector<std::string>{"Cmd3", "Cmd4"}));
 
     // Below the new size again: one in for each answer.
@@ -188,7 +189,7 @@ TEST_F(CommonControlTest, TasksFiledUnderTheEndingTasksSkipStageDoNotRun) {
     auto registeredElsewhere = mk("OtherStage", 0x4004);
 
     // Held back so that all four are queued before the first one ends.
-    std::unique_lock<std::recursive_mutex> hold(control->mMutex);
+    std::unique_lock<std::recursive_mutex> hold(control->taskMutex());
     control->addSkipTask(10, skipped);
     control->addSkipTask(11, registeredElsewhere);
     control->addTask(first);
@@ -204,8 +205,8 @@ TEST_F(CommonControlTest, TasksFiledUnderTheEndingTasksSkipStageDoNotRun) {
     for (const auto& m : messagesOf(rec.events(), Event::Api))
         if (m.rfind("start task ", 0) == 0) started.push_back(m.substr(11));
     EXPECT_EQ(started, (std::vector<std::string>{"First", "Kept", "OtherStage"}));
-    EXPECT_TRUE(control->mSkipTaskMap[10].empty());
-    EXPECT_EQ(control->mSkipTaskMap[11].size(), 1u);  // ran normally: stays registered
+    EXPECT_EQ(control->skipTaskCount(10), 0u);
+    EXPECT_EQ(control->skipTaskCount(11), 1u);  // ran normally: stays registered
 }
 
 TEST_F(CommonControlTest, AReportingTaskThatDeliversNothingFailsItsRecordAndTheNextTaskRuns) {
@@ -420,7 +421,7 @@ TEST_F(CommonControlTest, AStoppedTaskReportsStoppedStagesAndStaysCurrent) {
     runInRecord(24, task);
     ASSERT_TRUE(waitCommands(1));
     {
-        std::lock_guard<std::recursive_mutex> lock(control->mMutex);
+        std::lock_guard<std::recursive_mutex> lock(control->taskMutex());
         task->mIsStopped = true;
     }
     dev->answer(dev->commands()[0], 0, {});
@@ -431,7 +432,7 @@ TEST_F(CommonControlTest, AStoppedTaskReportsStoppedStagesAndStaysCurrent) {
     EXPECT_EQ(ev.back().recordId, 24u);
     EXPECT_EQ(control->getCurrentTask(), task);
     EXPECT_EQ(dev->commands().size(), 1u);
-    EXPECT_EQ(control->mTaskCmdQueue.size(), 1u);
+    EXPECT_EQ(control->waitingCommandCount(), 1u);
 }
 
 TEST_F(CommonControlTest, FrameWithoutCurrentTaskAndUnmatchedFrame) {

@@ -104,7 +104,7 @@ TEST_F(ControlTimeoutTest, StopWhileATickWaitsForTheLockNeitherWaitsForItNorLets
     runInRecord(42, std::make_shared<TestTask>(kHandle, "T", makePackets(kHandle, 0x7201, 1)));
     ASSERT_TRUE(waitCommands(1));
     {
-        std::lock_guard<std::recursive_mutex> hold(control->mMutex);
+        std::lock_guard<std::recursive_mutex> hold(control->taskMutex());
         // The tick has woken and now waits for the control's lock, which this thread holds.
         ASSERT_TRUE(eventually([&] { return log.contains("step = RspTimeoutTask()"); }));
         control->stop();  // must return at once

@@ -261,18 +261,13 @@ protected:
         control->runApiRecord(info);
     }
 
-    std::vector<std::string> windowNames() {
-        std::lock_guard<std::mutex> lock(control->mWindowMutex);
-        std::vector<std::string> names;
-        for (const auto& e : control->mRespHandler) names.push_back(e.packet->mName);
-        return names;
-    }
+    std::vector<std::string> windowNames() { return control->windowCommandNames(); }
 
     bool waitCommands(size_t n) {
         return eventually([&] { return dev->commands().size() >= n; });
     }
 
-    bool idle() { return !control->getCurrentTask() && windowNames().empty() && control->mTaskQueue.size() == 0; }
+    bool idle() { return !control->getCurrentTask() && windowNames().empty() && control->queuedTaskCount() == 0; }
 
     platform::ScaledClock clock_;
     Recorder rec;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/base_device.h"
 #include "mmi/battery_task.h"
 #include "mmi/device_info.h"
 #include "mmi/device_info_task.h"

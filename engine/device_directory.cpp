@@ -1,0 +1,50 @@
+#include "engine/device_directory.h"
+
+#include <atomic>
+
+namespace {
+
+// Stands in until the SDK manager exists: no devices, but a relay destination that the
+// manager takes over, so a destination set before it was made is not lost.
+class EmptyDirectory : public IDeviceDirectory {
+public:
+    std::shared_ptr<DeviceState> stateOf(uint16_t) const override { return nullptr; }
+    std::shared_ptr<DeviceState> localStateOf(uint16_t) const override { return nullptr; }
+    std::shared_ptr<DeviceState> receiverOf(uint16_t, uint8_t) const override { return nullptr; }
+    bool hasRemoteDevices(uint16_t) const override { return false; }
+    std::vector<uint8_t> remoteDeviceAddress(uint16_t) const override { return {}; }
+    void reportConnectedRemoteDevice(uint16_t, uint8_t) override {}
+    void setStoredChannel(uint16_t, uint8_t) override {}
+    bool isDoingCommit(uint16_t) const override { return false; }
+    std::array<uint8_t, 2> relayDestination() const override {
+        const uint16_t v = mDestination.load();
+        return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};
+    }
+    void setRelayDestination(uint8_t type, uint8_t id) override {
+        mDestination.store(static_cast<uint16_t>(type | id << 8));
+    }
+
+private:
+    std::atomic<uint16_t> mDestination{0};
+};
+
+EmptyDirectory& emptyDirectory() {
+    static EmptyDirectory directory;
+    return directory;
+}
+
+std::atomic<IDeviceDirectory*> gDirectory{nullptr};
+
+}  // namespace
+
+IDeviceDirectory& deviceDirectory() {
+    IDeviceDirectory* directory = gDirectory.load();
+    return directory ? *directory : emptyDirectory();
+}
+
+void installDeviceDirectory(IDeviceDirectory* directory) {
+    const std::array<uint8_t, 2> destination = deviceDirectory().relayDestination();
+    IDeviceDirectory& next = directory ? *directory : emptyDirectory();
+    next.setRelayDestination(destination[0], destination[1]);
+    gDirectory.store(directory);
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/device_state.h"
+
+// How packets, tasks and controls reach the devices behind handles. The SDK manager
+// implements it and installs itself when it is made; until then every look-up finds nothing.
+//
+// A handle's high byte names a local device, its low byte 0 that device itself or the id of
+// a remote device behind it (a dongle's remote-device list).
+class IDeviceDirectory {
+public:
+    virtual ~IDeviceDirectory() = default;
+
+    // The device the handle names: the local device for low byte 0, else the remote device
+    // with that full handle. Empty when there is none.
+    virtual std::shared_ptr<DeviceState> stateOf(uint16_t handle) const = 0;
+    // The local device of the handle, whatever the low byte.
+    virtual std::shared_ptr<DeviceState> localStateOf(uint16_t handle) const = 0;
+    // The device that receives a frame sent on the handle with routing byte `id`: the remote
+    // device (handle & 0xFF00) | id of the handle's local device. Empty when there is none.
+    virtual std::shared_ptr<DeviceState> receiverOf(uint16_t handle, uint8_t id) const = 0;
+
+    // Whether the handle's local device has remote devices behind it.
+    virtual bool hasRemoteDevices(uint16_t handle) const = 0;
+    // The stored address of the remote device with that handle; empty when there is none.
+    virtual std::vector<uint8_t> remoteDeviceAddress(uint16_t handle) const = 0;
+    // Adds or updates the remote device of that id behind the handle's local device as connected.
+    virtual void reportConnectedRemoteDevice(uint16_t handle, uint8_t remoteId) = 0;
+    // Keeps the agent channel in the stored status of the remote device with that handle.
+    virtual void setStoredChannel(uint16_t handle, uint8_t channel) = 0;
+    // Whether the firmware-update control that the device's target selects is committing.
+    virtual bool isDoingCommit(uint16_t handle) const = 0;
+
+    // Relay destination of the partner earbud, shared by all devices: entry type, then id.
+    virtual std::array<uint8_t, 2> relayDestination() const = 0;
+    virtual void setRelayDestination(uint8_t type, uint8_t id) = 0;
+};
+
+// The installed directory, or one that finds no device.
+IDeviceDirectory& deviceDirectory();
+// Installs a directory (nullptr: none). The relay destination carries over to it.
+void installDeviceDirectory(IDeviceDirectory* directory);
