@@ -9,6 +9,7 @@
 
 #include "api/api_info.h"
 #include "api/request_records.h"
+#include "audio/eq_records.h"
 #include "dazaru_result.h"
 #include "engine/api_schedule_listener.h"
 #include "engine/device_state.h"

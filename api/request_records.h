@@ -2,27 +2,6 @@
 #pragma once
 #include <cstdint>
 
-// The host's EQ record, 360 bytes.
-struct EqBand {
-    uint32_t type = 0;
-    uint32_t reserved = 0;
-    double gain = 0;
-    double frequency = 0;
-    double q = 0;
-};
-
-struct EqPayload {
-    uint32_t index = 0;
-    int32_t bandCount = 0;
-    uint32_t sampleRate = 0;
-    uint32_t reserved = 0;
-    double valueA = 0;
-    double masterGain = 0;
-    double valueB = 0;
-    EqBand bands[10];
-};
-static_assert(sizeof(EqBand) == 32 && sizeof(EqPayload) == 360, "EQ record layout");
-
 // Noise-cancellation settings, 24 bytes.
 struct AncSettingsRecord {
     uint32_t mAncMode = 0;
