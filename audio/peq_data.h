@@ -96,6 +96,10 @@ public:
     std::optional<EqSettingRecord> findEqSetting(int32_t key) const;
     std::vector<EqSettingRecord> getAllEqSettings() const;
 
+    // One coefficient set per entry of rates, from the enabled bands of ui, each designed by
+    // the coefficient library in use; a rate gets no set while no band is enabled.
+    PeqCoefMap generateCoefficients(std::map<int32_t, double> rates, PeqUiData ui) const;
+
 private:
     std::vector<uint8_t>& field(PeqBytesField which);
     const std::vector<uint8_t>& field(PeqBytesField which) const;
