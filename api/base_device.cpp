@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "api/local_device.h"
 #include "api/remote_device.h"
@@ -77,18 +78,30 @@ const ControlKind kDestroyOrder[] = {
 
 // Which control serves an API id; ids outside every range reach none.
 struct ApiRoute {
-    int32_t first;
-    int32_t last;
+    ApiId first;
+    ApiId last;
     ControlKind control;
 };
 
+// clang-format off
 const ApiRoute kApiRoutes[] = {
-    {0, 3, ControlKind::Common},    {49, 49, ControlKind::Common},   {79, 98, ControlKind::Common},
-    {4, 6, ControlKind::Peq},       {7, 17, ControlKind::Mmi},       {19, 33, ControlKind::Mmi},
-    {36, 40, ControlKind::Mmi},     {48, 48, ControlKind::Mmi},      {50, 52, ControlKind::Mmi},
-    {53, 58, ControlKind::Dsp},     {59, 78, ControlKind::LEA},      {99, 104, ControlKind::LEA},
-    {105, 106, ControlKind::LogDump}, {108, 135, ControlKind::RU9275}, {140, 150, ControlKind::RU9275},
+    {ApiId::GET_PRODUCT_CATEGORY, ApiId::GET_AGENT_CHANNEL, ControlKind::Common},
+    {ApiId::CHECK_REMOTE_STATUS, ApiId::CHECK_REMOTE_STATUS, ControlKind::Common},
+    {ApiId::UNNAMED_79, ApiId::UNNAMED_98, ControlKind::Common},
+    {ApiId::GET_ALL_EQ_SETTINGS, ApiId::SET_EQ_SETTINGS, ControlKind::Peq},
+    {ApiId::GET_DEVICE_INFO, ApiId::SET_MULTI_AI_STATUS, ControlKind::Mmi},
+    {ApiId::SET_FIND_MY_BUDS, ApiId::SET_VOICE_PROMPTS_STATUS, ControlKind::Mmi},
+    {ApiId::GET_ADVANCED_PASSTHROUGH_STATUS, ApiId::SET_ENVIRONMENT_DETECTION_STATUS, ControlKind::Mmi},
+    {ApiId::GET_ANTENNA_INFO, ApiId::GET_ANTENNA_INFO, ControlKind::Mmi},
+    {ApiId::GET_SIDETONE_LEVEL, ApiId::GET_AUDIO_FEATURE_CAPABILITY, ControlKind::Mmi},
+    {ApiId::GET_GAME_CHAT_BALANCE_SETTINGS, ApiId::UNNAMED_58, ControlKind::Dsp},
+    {ApiId::GET_LEA_DONGLE_STREAM_MODE, ApiId::GET_BONDED_DEV_INFO_LIST_BY_DONGLE_LINK_MODE, ControlKind::LEA},
+    {ApiId::GET_DONGLE_BIS_NAME, ApiId::SET_DONGLE_BIS_CODE, ControlKind::LEA},
+    {ApiId::START_LOG_DUMP, ApiId::TRIGGER_LOG_DUMP, ControlKind::LogDump},
+    {ApiId::RU9275_GET_FW_VERSION, ApiId::MOUSE_DELETE_MARCO, ControlKind::RU9275},
+    {ApiId::UNNAMED_140, ApiId::RE_CONNECT_REMOTE_DEVICE, ControlKind::RU9275},
 };
+// clang-format on
 
 size_t indexOf(ControlKind kind) { return static_cast<size_t>(kind); }
 
@@ -374,10 +387,15 @@ void DazaruBaseDevice::clearApi(const std::string&) {
     if (std::shared_ptr<DazaruApiScheduler> scheduler = apiScheduler()) scheduler->clear();
 }
 
-std::shared_ptr<DazaruCommonControl> DazaruBaseDevice::controlForApi(int32_t apiId) {
+std::optional<ControlKind> apiRoute(int32_t apiId) {
     for (const ApiRoute& route : kApiRoutes)
-        if (apiId >= route.first && apiId <= route.last) return obtainControl(route.control);
-    return nullptr;
+        if (apiId >= apiIdValue(route.first) && apiId <= apiIdValue(route.last)) return route.control;
+    return std::nullopt;
+}
+
+std::shared_ptr<DazaruCommonControl> DazaruBaseDevice::controlForApi(int32_t apiId) {
+    const std::optional<ControlKind> control = apiRoute(apiId);
+    return control ? obtainControl(*control) : nullptr;
 }
 
 void DazaruBaseDevice::execApi(ApiInfo info) {
@@ -413,16 +431,14 @@ void DazaruBaseDevice::endUnservedRecord(const ApiInfo& info) {
 
 // ---- request methods ----
 
-void DazaruBaseDevice::queueRequest(const char* method, double param1, double param2, std::vector<uint8_t> data) {
-    const ApiRequestEntry* entry = nullptr;
-    for (size_t i = 0; i < kApiRequestTableSize; ++i)
-        if (std::strcmp(kApiRequestTable[i].method, method) == 0) entry = &kApiRequestTable[i];
+void DazaruBaseDevice::queueRequest(ApiId apiId, double param1, double param2, std::vector<uint8_t> data) {
+    const ApiRequestEntry* entry = findApiRequest(apiId);
     if (entry == nullptr) return;
     ApiInfo info;
-    info.apiId = entry->apiId;
+    info.apiId = apiIdValue(entry->apiId);
     auto record = std::make_shared<BaseApiScheduleData>();
     record->priority = kApiRequestPriority;
-    record->lockerKey = entry->lockerKey;
+    record->lockerKey = controlKey(entry->control);
     info.param1 = param1;
     info.param2 = param2;
     info.data = std::move(data);
@@ -431,15 +447,15 @@ void DazaruBaseDevice::queueRequest(const char* method, double param1, double pa
     addApi(std::move(record));
 }
 
-void DazaruBaseDevice::getDeviceType() { queueRequest("getDeviceType", 0, 0, {}); }
-void DazaruBaseDevice::getTwsConnectStatus() { queueRequest("getTwsConnectStatus", 0, 0, {}); }
-void DazaruBaseDevice::getAgentChannel() { queueRequest("getAgentChannel", 0, 0, {}); }
-void DazaruBaseDevice::getBatteryInfo() { queueRequest("getBatteryInfo", 0, 0, {}); }
-void DazaruBaseDevice::checkRemoteStatus() { queueRequest("checkRemoteStatus", 0, 0, {}); }
-void DazaruBaseDevice::getDeviceInfo() { queueRequest("getDeviceInfo", 0, 0, {}); }
-void DazaruBaseDevice::setDeviceName(std::string name) { queueRequest("setDeviceName", 0, 0, makeApiTextBlock(name)); }
-void DazaruBaseDevice::getAllEQSettings() { queueRequest("getAllEQSettings", 0, 0, {}); }
-void DazaruBaseDevice::getRunningEQSetting() { queueRequest("getRunningEQSetting", 0, 0, {}); }
+void DazaruBaseDevice::getDeviceType() { queueRequest(ApiId::GET_DEVICE_TYPE, 0, 0, {}); }
+void DazaruBaseDevice::getTwsConnectStatus() { queueRequest(ApiId::GET_TWS_CONNECT_STATUS, 0, 0, {}); }
+void DazaruBaseDevice::getAgentChannel() { queueRequest(ApiId::GET_AGENT_CHANNEL, 0, 0, {}); }
+void DazaruBaseDevice::getBatteryInfo() { queueRequest(ApiId::GET_BATTERY_INFO, 0, 0, {}); }
+void DazaruBaseDevice::checkRemoteStatus() { queueRequest(ApiId::CHECK_REMOTE_STATUS, 0, 0, {}); }
+void DazaruBaseDevice::getDeviceInfo() { queueRequest(ApiId::GET_DEVICE_INFO, 0, 0, {}); }
+void DazaruBaseDevice::setDeviceName(std::string name) { queueRequest(ApiId::UNNAMED_8, 0, 0, makeApiTextBlock(name)); }
+void DazaruBaseDevice::getAllEQSettings() { queueRequest(ApiId::GET_ALL_EQ_SETTINGS, 0, 0, {}); }
+void DazaruBaseDevice::getRunningEQSetting() { queueRequest(ApiId::GET_RUNNING_EQ_SETTINGS, 0, 0, {}); }
 
 void DazaruBaseDevice::setEQSetting(int32_t eq_categoryId, uint8_t eq_saveOrNot, EqPayload payload) {
     // Member by member, so the gaps are always zero.
@@ -457,81 +473,81 @@ void DazaruBaseDevice::setEQSetting(int32_t eq_categoryId, uint8_t eq_saveOrNot,
         putF64(block, at + 16, payload.bands[i].frequency);
         putF64(block, at + 24, payload.bands[i].q);
     }
-    queueRequest("setEQSetting", eq_categoryId, eq_saveOrNot, std::move(block));
+    queueRequest(ApiId::SET_EQ_SETTINGS, eq_categoryId, eq_saveOrNot, std::move(block));
 }
 
-void DazaruBaseDevice::getAncSettings() { queueRequest("getAncSettings", 0, 0, {}); }
+void DazaruBaseDevice::getAncSettings() { queueRequest(ApiId::GET_ANC_SETTINGS, 0, 0, {}); }
 
 void DazaruBaseDevice::setAncSettings(int32_t anc_saveOrNot, AncSettingsRecord settings) {
     std::vector<uint8_t> block(kApiAncSettingsBlockSize);
     std::memcpy(block.data(), &settings, sizeof settings);
-    queueRequest("setAncSettings", anc_saveOrNot, 0, std::move(block));
+    queueRequest(ApiId::SET_ANC_SETTINGS, anc_saveOrNot, 0, std::move(block));
 }
 
-void DazaruBaseDevice::getGameChatMixRatio() { queueRequest("getGameChatMixRatio", 0, 0, {}); }
-void DazaruBaseDevice::setGameChatMixRatio(uint32_t ratio) { queueRequest("setGameChatMixRatio", ratio, 0, {}); }
-void DazaruBaseDevice::getGameMicVolume() { queueRequest("getGameMicVolume", 0, 0, {}); }
-void DazaruBaseDevice::setGameMicVolume(uint8_t volume) { queueRequest("setGameMicVolume", volume, 0, {}); }
-void DazaruBaseDevice::getGestureStatus() { queueRequest("getGestureStatus", 0, 0, {}); }
+void DazaruBaseDevice::getGameChatMixRatio() { queueRequest(ApiId::UNNAMED_55, 0, 0, {}); }
+void DazaruBaseDevice::setGameChatMixRatio(uint32_t ratio) { queueRequest(ApiId::UNNAMED_56, ratio, 0, {}); }
+void DazaruBaseDevice::getGameMicVolume() { queueRequest(ApiId::UNNAMED_57, 0, 0, {}); }
+void DazaruBaseDevice::setGameMicVolume(uint8_t volume) { queueRequest(ApiId::UNNAMED_58, volume, 0, {}); }
+void DazaruBaseDevice::getGestureStatus() { queueRequest(ApiId::GET_GESTURE_STATUS, 0, 0, {}); }
 
 void DazaruBaseDevice::setGestureStatus(GestureSettingsRecord settings) {
     std::vector<uint8_t> block(kApiGestureSettingsBlockSize);
     std::memcpy(block.data(), &settings, sizeof settings);
-    queueRequest("setGestureStatus", 0, 0, std::move(block));
+    queueRequest(ApiId::SET_GESTURE_STATUS, 0, 0, std::move(block));
 }
 
-void DazaruBaseDevice::getMmiState() { queueRequest("getMmiState", 0, 0, {}); }
-void DazaruBaseDevice::handlePhone(uint32_t action) { queueRequest("handlePhone", action, 0, {}); }
-void DazaruBaseDevice::stopScanRemoteDevice() { queueRequest("stopScanRemoteDevice", 0, 0, {}); }
-void DazaruBaseDevice::getLEADeviceList() { queueRequest("getLEADeviceList", mDevLinkType.load(), 0, {}); }
+void DazaruBaseDevice::getMmiState() { queueRequest(ApiId::GET_MMI_STATE, 0, 0, {}); }
+void DazaruBaseDevice::handlePhone(uint32_t action) { queueRequest(ApiId::HANDLE_PHONE, action, 0, {}); }
+void DazaruBaseDevice::stopScanRemoteDevice() { queueRequest(ApiId::LEA_SCAN_STOP, 0, 0, {}); }
+void DazaruBaseDevice::getLEADeviceList() { queueRequest(ApiId::LEA_GET_DEVICE_LIST, mDevLinkType.load(), 0, {}); }
 
 void DazaruBaseDevice::setDevLinkType(uint8_t linkType) {
     mDevLinkType = linkType;
-    queueRequest("setDevLinkType", linkType, 0, {});
+    queueRequest(ApiId::SET_DEV_LINK_TYPE, linkType, 0, {});
 }
 
 void DazaruBaseDevice::setDongleBisName(std::string text) {
-    queueRequest("setDongleBisName", 0, 0, makeApiTextBlock(text));
+    queueRequest(ApiId::SET_DONGLE_BIS_NAME, 0, 0, makeApiTextBlock(text));
 }
-void DazaruBaseDevice::setDongleBisQos(std::string text) { queueRequest("setDongleBisQos", 0, 0, makeApiTextBlock(text)); }
+void DazaruBaseDevice::setDongleBisQos(std::string text) { queueRequest(ApiId::SET_DONGLE_BIS_QOS, 0, 0, makeApiTextBlock(text)); }
 void DazaruBaseDevice::setDongleBisCode(std::string text) {
-    queueRequest("setDongleBisCode", 0, 0, makeApiTextBlock(text));
+    queueRequest(ApiId::SET_DONGLE_BIS_CODE, 0, 0, makeApiTextBlock(text));
 }
-void DazaruBaseDevice::setReportRate(uint16_t rate) { queueRequest("setReportRate", mTarget.load(), rate, {}); }
-void DazaruBaseDevice::getReportRate() { queueRequest("getReportRate", 0, 0, {}); }
+void DazaruBaseDevice::setReportRate(uint16_t rate) { queueRequest(ApiId::RU9275_SET_REPORTRATE, mTarget.load(), rate, {}); }
+void DazaruBaseDevice::getReportRate() { queueRequest(ApiId::RU9275_GET_REPORTRATE, 0, 0, {}); }
 
 void DazaruBaseDevice::setPowerSaving(uint32_t idle1timeout, uint32_t idle2timeout, uint32_t standbytimeout) {
     std::vector<uint8_t> block(kApiPowerSavingBlockSize);
     putU32(block, 0, idle1timeout);
     putU32(block, 4, idle2timeout);
     putU32(block, 8, standbytimeout);
-    queueRequest("setPowerSaving", 0, 0, std::move(block));
+    queueRequest(ApiId::RU9275_SET_POWERSAVING, 0, 0, std::move(block));
 }
 
-void DazaruBaseDevice::getPowerSaving() { queueRequest("getPowerSaving", 0, 0, {}); }
+void DazaruBaseDevice::getPowerSaving() { queueRequest(ApiId::RU9275_GET_POWERSAVING, 0, 0, {}); }
 
 void DazaruBaseDevice::setKeyReMap(KeyRemapRecord remap) {
     std::vector<uint8_t> block(kApiKeyRemapBlockSize);
     std::memcpy(block.data(), &remap, sizeof remap);
-    queueRequest("setKeyReMap", remap.keyId, remap.keyType, std::move(block));
+    queueRequest(ApiId::RU9275_SET_KEYREMAP, remap.keyId, remap.keyType, std::move(block));
 }
 
 void DazaruBaseDevice::mouseChangeProfile(int32_t deviceType, uint8_t profile) {
     LogSinkRegistry::log(mHandle, 2, "MouseChangeProfile DazaruDeviceType=" + deviceTypeName(deviceType));
-    queueRequest("mouseChangeProfile", profile, deviceType, {});
+    queueRequest(ApiId::MOUSE_CHANGE_PROFILE, profile, deviceType, {});
 }
 
 void DazaruBaseDevice::mouseGetProfile(int32_t deviceType) {
     LogSinkRegistry::log(mHandle, 2, "MouseGetProfile DazaruDeviceType=" + deviceTypeName(deviceType));
-    queueRequest("mouseGetProfile", deviceType, 0, {});
+    queueRequest(ApiId::MOUSE_GET_PROFILE, deviceType, 0, {});
 }
 
 void DazaruBaseDevice::mouseRestoreSetting(int32_t deviceType) {
     LogSinkRegistry::log(mHandle, 2, "MouseRestoreSetting DazaruDeviceType=" + deviceTypeName(deviceType));
-    queueRequest("mouseRestoreSetting", deviceType, 0, {});
+    queueRequest(ApiId::MOUSE_RESTROE_SETTING, deviceType, 0, {});
 }
 
 void DazaruBaseDevice::mouseGetBattery(int32_t deviceType) {
     LogSinkRegistry::log(mHandle, 2, "MouseGetBattery DazaruDeviceType=" + deviceTypeName(deviceType));
-    queueRequest("mouseGetBattery", deviceType, 0, {});
+    queueRequest(ApiId::MOUSE_GET_BATTERY, deviceType, 0, {});
 }

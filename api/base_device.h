@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "api/request_records.h"
 #include "audio/eq_records.h"
 #include "dazaru_result.h"
+#include "engine/api_ids.h"
 #include "engine/api_schedule_listener.h"
+#include "engine/control_keys.h"
 #include "engine/device_state.h"
 #include "engine/result.h"
 #include "mmi/device_info.h"
@@ -34,6 +37,9 @@ class DazaruRU9275Control;
 class DazaruRU9275FotaControl;
 struct DfuBinPackageHeader;
 struct FotaSettings;
+
+// The control that serves an API id; none for an id outside every route.
+std::optional<ControlKind> apiRoute(int32_t apiId);
 
 // The object behind a device handle: its connection, its controls (made on first use), its
 // API records; the per-device state that queries, packets and exports share is its DeviceState.
@@ -63,23 +69,8 @@ public:
     };
 
     // The controls, in member order.
-    enum class ControlKind {
-        Fota,
-        LEAFota,
-        RelayFota,
-        LEARelayFota,
-        CustomProgram,
-        BtHidFota,
-        Common,
-        Mmi,
-        Peq,
-        Dsp,
-        LEA,
-        LogDump,
-        RU9275,
-        RU9275Fota,
-    };
-    static constexpr size_t kControlKindCount = 14;
+    using ControlKind = ::ControlKind;
+    static constexpr size_t kControlKindCount = ::kControlKindCount;
 
     DazaruBaseDevice(uint16_t handle, std::shared_ptr<AbstractHost> host);
     virtual ~DazaruBaseDevice();
@@ -196,16 +187,16 @@ public:
 
     std::atomic<uint16_t> mHandle;
 
-    const std::string mCommonControlKey = "CommonControlKey";
-    const std::string mMmiControlKey = "MmiControlKey";
-    const std::string mDspControlKey = "DspControlKey";
-    const std::string mPeqControlKey = "PeqControlKey";
-    const std::string mLEAControlKey = "LEAControlKey";
-    const std::string mLogDumpControlKey = "LogDumpControlKey";
+    const std::string mCommonControlKey = controlKey(ControlKind::Common);
+    const std::string mMmiControlKey = controlKey(ControlKind::Mmi);
+    const std::string mDspControlKey = controlKey(ControlKind::Dsp);
+    const std::string mPeqControlKey = controlKey(ControlKind::Peq);
+    const std::string mLEAControlKey = controlKey(ControlKind::LEA);
+    const std::string mLogDumpControlKey = controlKey(ControlKind::LogDump);
 
     std::atomic<ApiResultCallback> mApiResultCallback{nullptr};
 
-    const std::string mRU9275ControlKey = "YO8922UepqmekIkj";
+    const std::string mRU9275ControlKey = controlKey(ControlKind::RU9275);
 
 protected:
     // For the derived devices, which share the local device's scheduler and listener.
@@ -221,7 +212,7 @@ private:
 
     std::shared_ptr<DazaruCommonControl> obtainControl(ControlKind kind);
     std::shared_ptr<DazaruCommonControl> controlForApi(int32_t apiId);
-    void queueRequest(const char* method, double param1, double param2, std::vector<uint8_t> data);
+    void queueRequest(ApiId apiId, double param1, double param2, std::vector<uint8_t> data);
 
     mutable std::mutex mStateMutex;
     std::string mTag;

@@ -21,18 +21,18 @@ namespace {
 using exports::withDevice;
 
 // A record built here rather than by a request method of the device; the same record either way.
-void queueMmiRecord(DazaruBaseDevice& device, int32_t apiId, double param1 = 0, double param2 = 0) {
+void queueMmiRecord(DazaruBaseDevice& device, ApiId apiId, double param1 = 0, double param2 = 0) {
     auto record = std::make_shared<BaseApiScheduleData>();
     record->priority = kApiRequestPriority;
     record->lockerKey = device.mMmiControlKey;
-    record->apiInfo.apiId = apiId;
+    record->apiInfo.apiId = apiIdValue(apiId);
     record->apiInfo.handle = device.mHandle;
     record->apiInfo.param1 = param1;
     record->apiInfo.param2 = param2;
     device.addApi(std::move(record));
 }
 
-void queueMmi(const char* name, uint16_t handle, int32_t apiId, double param1 = 0, double param2 = 0) {
+void queueMmi(const char* name, uint16_t handle, ApiId apiId, double param1 = 0, double param2 = 0) {
     withDevice(name, handle, [&](DazaruBaseDevice& device) { queueMmiRecord(device, apiId, param1, param2); });
 }
 
@@ -89,18 +89,18 @@ void SetAncSettingsEx(uint16_t handle, DzAncSettings settings, uint8_t anc_saveO
     });
 }
 
-void GetAutoPlayPauseStatusEx(uint16_t handle) { queueMmi(__func__, handle, 12); }
+void GetAutoPlayPauseStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_AUTO_PLAY_PAUSE_STATUS); }
 void SetAutoPlayPauseStatusEx(uint16_t handle, uint8_t auto_play_pause_onoff) {
-    queueMmi(__func__, handle, 13, auto_play_pause_onoff);
+    queueMmi(__func__, handle, ApiId::SET_AUTO_PLAY_PAUSE_STATUS, auto_play_pause_onoff);
 }
-void GetAutoPowerOffStatusEx(uint16_t handle) { queueMmi(__func__, handle, 14); }
+void GetAutoPowerOffStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_AUTO_POWER_OFF_STATUS); }
 void SetAutoPowerOffStatusEx(uint16_t handle, int32_t auto_power_off_interval) {
-    queueMmi(__func__, handle, 15, auto_power_off_interval);
+    queueMmi(__func__, handle, ApiId::SET_AUTO_POWER_OFF_STATUS, auto_power_off_interval);
 }
-void GetMultiAIStatusEx(uint16_t handle) { queueMmi(__func__, handle, 16); }
-void SetMultiAIStatusEx(uint16_t handle, int32_t AI_setting) { queueMmi(__func__, handle, 17, AI_setting); }
+void GetMultiAIStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_MULTI_AI_STATUS); }
+void SetMultiAIStatusEx(uint16_t handle, int32_t AI_setting) { queueMmi(__func__, handle, ApiId::SET_MULTI_AI_STATUS, AI_setting); }
 void SetFindMyBudsEx(uint16_t handle, int32_t find_me_channel, int32_t find_me_behavior) {
-    queueMmi(__func__, handle, 19, find_me_channel, find_me_behavior);
+    queueMmi(__func__, handle, ApiId::SET_FIND_MY_BUDS, find_me_channel, find_me_behavior);
 }
 
 void GetGestureStatusEx(uint16_t handle) {
@@ -116,16 +116,16 @@ void SetGestureStatusEx(uint16_t handle, DzGestureSettings settings) {
     });
 }
 
-void GetSealingStatusEx(uint16_t handle) { queueMmi(__func__, handle, 22); }
-void GetSmartSwitchStatusEx(uint16_t handle) { queueMmi(__func__, handle, 23); }
+void GetSealingStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_SEALING_STATUS); }
+void GetSmartSwitchStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_SMART_SWITCH_STATUS); }
 void SetSmartSwitchStatusEx(uint16_t handle, int32_t smart_switch_setting) {
-    queueMmi(__func__, handle, 24, smart_switch_setting);
+    queueMmi(__func__, handle, ApiId::SET_SMART_SWITCH_STATUS, smart_switch_setting);
 }
-void GetTouchStatusEx(uint16_t handle) { queueMmi(__func__, handle, 25); }
-void SetTouchStatusEx(uint16_t handle, uint8_t touch_onoff) { queueMmi(__func__, handle, 26, touch_onoff); }
-void GetSidetoneStateEx(uint16_t handle) { queueMmi(__func__, handle, 27); }
+void GetTouchStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_TOUCH_STATUS); }
+void SetTouchStatusEx(uint16_t handle, uint8_t touch_onoff) { queueMmi(__func__, handle, ApiId::SET_TOUCH_STATUS, touch_onoff); }
+void GetSidetoneStateEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_SIDETONE_STATE); }
 void SetSidetoneStateEx(uint16_t handle, uint8_t sidetone_onoff, int32_t sidetone_level) {
-    queueMmi(__func__, handle, 28, sidetone_onoff, sidetone_level);
+    queueMmi(__func__, handle, ApiId::SET_SIDETONE_STATE, sidetone_onoff, sidetone_level);
 }
 
 void GetMmiStateEx(uint16_t handle) {
@@ -135,17 +135,17 @@ void HandlePhoneEx(uint16_t handle, uint32_t value) {
     withDevice(__func__, handle, [&](DazaruBaseDevice& d) { d.handlePhone(value); });
 }
 
-void SetFactoryResetEx(uint16_t handle) { queueMmi(__func__, handle, 31); }
-void GetVoicePromptsStatusEx(uint16_t handle) { queueMmi(__func__, handle, 32); }
-void SetVoicePromptsStatusEx(uint16_t handle, uint8_t vp_language) { queueMmi(__func__, handle, 33, vp_language); }
-void GetAdvancedPassthroughStatusEx(uint16_t handle) { queueMmi(__func__, handle, 36); }
+void SetFactoryResetEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::SET_FACTORY_RESET); }
+void GetVoicePromptsStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_VOICE_PROMPTS_STATUS); }
+void SetVoicePromptsStatusEx(uint16_t handle, uint8_t vp_language) { queueMmi(__func__, handle, ApiId::SET_VOICE_PROMPTS_STATUS, vp_language); }
+void GetAdvancedPassthroughStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_ADVANCED_PASSTHROUGH_STATUS); }
 void SetAdvancedPassthroughStatusEx(uint16_t handle, uint8_t adv_passthru_onoff) {
-    queueMmi(__func__, handle, 37, adv_passthru_onoff);
+    queueMmi(__func__, handle, ApiId::SET_ADVANCED_PASSTHROUGH_STATUS, adv_passthru_onoff);
 }
-void GetEnvironmentDetectionInfoEx(uint16_t handle) { queueMmi(__func__, handle, 38); }
-void GetEnvironmentDetectionStatusEx(uint16_t handle) { queueMmi(__func__, handle, 39); }
-void SetEnvironmentDetectionStatusEx(uint16_t handle, uint8_t ed_onoff) { queueMmi(__func__, handle, 40, ed_onoff); }
-void GetAudioFeatureCapability(uint16_t handle) { queueMmi(__func__, handle, 52); }
+void GetEnvironmentDetectionInfoEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_ENVIRONMENT_DETECTION_INFO); }
+void GetEnvironmentDetectionStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_ENVIRONMENT_DETECTION_STATUS); }
+void SetEnvironmentDetectionStatusEx(uint16_t handle, uint8_t ed_onoff) { queueMmi(__func__, handle, ApiId::SET_ENVIRONMENT_DETECTION_STATUS, ed_onoff); }
+void GetAudioFeatureCapability(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_AUDIO_FEATURE_CAPABILITY); }
 
 // ---- game/chat audio ----
 

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint8_t kTargetKeyboardMouse = 12;
-constexpr int32_t kApiGetProductCategory = 0;
 
 DazaruSdkManager& manager() { return DazaruSdkManager::getInstance(); }
 
@@ -44,7 +43,7 @@ int32_t openEntry(int32_t handle, const InitParams& params) {
         auto record = std::make_shared<BaseApiScheduleData>();
         record->priority = 0;
         record->lockerKey = device->mCommonControlKey;
-        record->apiInfo.apiId = kApiGetProductCategory;
+        record->apiInfo.apiId = apiIdValue(ApiId::GET_PRODUCT_CATEGORY);
         record->apiInfo.handle = static_cast<uint16_t>(handle);
         device->addApi(record);
         device->getLEAControl();

@@ -4,7 +4,7 @@
 
 DazaruDspControl::DazaruDspControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
-    mControlKey = "DspControlKey";
+    mControlKey = controlKey(ControlKind::Dsp);
     mTag = "DazaruDspControl(" + uint16ToHex(handle, false) + ")";
 }
 

@@ -4,7 +4,7 @@
 
 DazaruPeqControl::DazaruPeqControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
-    mControlKey = "PeqControlKey";
+    mControlKey = controlKey(ControlKind::Peq);
     mTag = "DazaruPeqControl(" + uint16ToHex(handle, false) + ")";
 }
 

@@ -4,7 +4,7 @@
 
 DazaruCustomProgramControl::DazaruCustomProgramControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
-    mControlKey = "CustomProgramControlKey";
+    mControlKey = controlKey(ControlKind::CustomProgram);
     mTag = "DazaruCustomProgramControl(" + uint16ToHex(handle, false) + ")";
 }
 

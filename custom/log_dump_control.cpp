@@ -4,7 +4,7 @@
 
 DazaruLogDumpControl::DazaruLogDumpControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
-    mControlKey = "LogDumpControlKey";
+    mControlKey = controlKey(ControlKind::LogDump);
     mTag = "DazaruLogDumpControl(" + uint16ToHex(handle, false) + ")";
 }
 

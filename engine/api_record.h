@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/api_ids.h"
+
 // Identity of one queued API record. The scheduler hands out a fresh one each time it
 // queues a record; 0 names no record (results produced outside any API record).
 using ApiRecordId = uint64_t;
 constexpr ApiRecordId kNoApiRecord = 0;
 
 // The API id that names no API; a record still carrying it is never run.
-constexpr int32_t kApiIdNone = 107;
+constexpr int32_t kApiIdNone = apiIdValue(kNoApiId);
 
 struct ApiInfo {
     int32_t apiId = kApiIdNone;

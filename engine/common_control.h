@@ -10,6 +10,7 @@
 #include "engine/api_record.h"
 #include "engine/api_schedule_listener.h"
 #include "engine/base_task.h"
+#include "engine/control_keys.h"
 #include "engine/locked_queue.h"
 #include "engine/result.h"
 #include "engine/vove_packet.h"
@@ -155,7 +156,7 @@ public:
 
     std::atomic<UpdateResultCallback> mUpdateResultCallback{nullptr};
     std::atomic<ApiResultCallback> mApiResultCallback{nullptr};
-    std::string mControlKey = "CommonControlKey";
+    std::string mControlKey = controlKey(ControlKind::Common);
     std::atomic<uint32_t> SLINDING_WINDOW_COUNT{1};
     uint32_t mRspTimerInterval = 2000;
     uint16_t mHandle;

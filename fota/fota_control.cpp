@@ -4,7 +4,7 @@
 #include "libLinker/common/log_sink_registry.h"
 
 DazaruFotaControl::DazaruFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
-    : DazaruFotaControl(handle, listener, std::move(host), "DazaruFotaControl", "FotaControlKey") {}
+    : DazaruFotaControl(handle, listener, std::move(host), "DazaruFotaControl", controlKey(ControlKind::Fota)) {}
 
 DazaruFotaControl::DazaruFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host,
                       const char* className, const char* key)

@@ -4,7 +4,7 @@
 
 DazaruRU9275Control::DazaruRU9275Control(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
-    mControlKey = "YO8922UepqmekIkj";
+    mControlKey = controlKey(ControlKind::RU9275);
     mTag = "DazaruRU9275Control(" + uint16ToHex(handle, false) + ")";
 }
 

@@ -5,7 +5,7 @@
 
 DazaruRU9275FotaControl::DazaruRU9275FotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
-    mControlKey = "NF4036DpdgWpmsytnTgf";
+    mControlKey = controlKey(ControlKind::RU9275Fota);
     mTag = "DazaruRU9275FotaControl(" + uint16ToHex(handle, false) + ")";
 }
 

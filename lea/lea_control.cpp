@@ -4,7 +4,7 @@
 
 DazaruLEAControl::DazaruLEAControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
-    mControlKey = "LEAControlKey";
+    mControlKey = controlKey(ControlKind::LEA);
     mTag = "DazaruLEAControl(" + uint16ToHex(handle, false) + ")";
 }
 

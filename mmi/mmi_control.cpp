@@ -5,7 +5,7 @@
 
 DazaruMmiControl::DazaruMmiControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
-    mControlKey = "MmiControlKey";
+    mControlKey = controlKey(ControlKind::Mmi);
     mTag = "DazaruMmiControl(" + uint16ToHex(handle, false) + ")";
 }
 

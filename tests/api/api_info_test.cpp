@@ -295,9 +295,9 @@ TEST(ApiRequestTable, EveryRequestCarriesTheKeyOfTheControlServingItsId) {
     std::set<int> ids;
     for (size_t i = 0; i < kApiRequestTableSize; ++i) {
         const ApiRequestEntry& e = kApiRequestTable[i];
-        EXPECT_EQ(e.lockerKey, servingKey(e.apiId)) << e.method;
+        EXPECT_EQ(controlKey(e.control), servingKey(apiIdValue(e.apiId))) << e.method;
         methods.insert(e.method);
-        ids.insert(e.apiId);
+        ids.insert(apiIdValue(e.apiId));
     }
     EXPECT_EQ(methods.size(), kApiRequestTableSize);
     EXPECT_EQ(ids.size(), kApiRequestTableSize);
