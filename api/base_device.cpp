@@ -12,6 +12,7 @@
 #include "custom/custom_program_control.h"
 #include "custom/log_dump_control.h"
 #include "engine/api_scheduler.h"
+#include "engine/codes.h"
 #include "engine/common_control.h"
 #include "fota/bt_hid_fota_control.h"
 #include "fota/fota_control.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr const char* kSdkVersion = "3.10.1.5";
-constexpr int kStatusFail = 4;
 
 using ControlKind = DazaruBaseDevice::ControlKind;
 using ControlFactory = std::shared_ptr<DazaruCommonControl> (*)(uint16_t, IApiScheduleListener*,
@@ -423,7 +423,7 @@ void DazaruBaseDevice::execApi(ApiInfo info) {
 void DazaruBaseDevice::endUnservedRecord(const ApiInfo& info) {
     Result result;
     result.type = -1;
-    result.status = kStatusFail;
+    result.status = EngineStatus::Fail;
     std::snprintf(result.message, sizeof result.message, "API (%s) : ret == false", apiName(info.apiId).c_str());
     if (ApiResultCallback callback = mApiResultCallback.load()) callback(result);
     completeApi(info.lockerKey, info.recordId);

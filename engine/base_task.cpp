@@ -1,9 +1,17 @@
 #include "engine/base_task.h"
 
+#include "engine/codes.h"
 #include "engine/hex_util.h"
 #include "libLinker/common/log_sink_registry.h"
 
 DazaruBaseTask::DazaruBaseTask(uint16_t handle, int taskType) : mHandle(handle), mTaskType(taskType) {}
+
+DazaruBaseTask::DazaruBaseTask(uint16_t handle, const TaskRow& row)
+    : mHandle(handle),
+      mPriority(row.priority),
+      mName(std::string(row.name) + "(" + uint16ToHex(handle, false) + ")"),
+      mTaskType(row.type),
+      mResultType(row.resultType) {}
 
 DazaruBaseTask::~DazaruBaseTask() = default;
 
@@ -12,6 +20,20 @@ std::shared_ptr<BaseMessage> DazaruBaseTask::getResult() { return mResult; }
 std::vector<std::shared_ptr<BaseVovePacket>> DazaruBaseTask::getTaskCmdList() { return mTaskCmdList; }
 
 void DazaruBaseTask::genTaskCmdList() {}
+
+const VoveBaseResult* DazaruBaseTask::resultOf(const BaseVovePacket& cmd) const {
+    const auto it = mResultMap.find(cmd.mName);
+    return it == mResultMap.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<BaseMessage> DazaruBaseTask::makeResult(double value1, double value2) const {
+    auto record = std::make_shared<BaseMessage>();
+    record->type = mResultType;
+    record->status = EngineStatus::Success;
+    record->value1 = value1;
+    record->value2 = value2;
+    return record;
+}
 
 bool DazaruBaseTask::isSensitiveKey(const std::string& key) const {
     for (const auto& packet : mTaskCmdList)

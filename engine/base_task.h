@@ -8,11 +8,21 @@
 #include "engine/result.h"
 #include "engine/vove_packet.h"
 
+// What a task class is: its name (a task is named name(handle)), its type (the index of its
+// name in commandName's table), its Tx priority and the type of the record it reports.
+struct TaskRow {
+    const char* name;
+    int32_t type;
+    int32_t priority;
+    int32_t resultType;
+};
+
 // One unit of work of a control: the packets of one step, their answers' records and the
 // record reported for the step.
 class DazaruBaseTask {
 public:
     DazaruBaseTask(uint16_t handle, int taskType);
+    DazaruBaseTask(uint16_t handle, const TaskRow& row);
     virtual ~DazaruBaseTask();
 
     virtual std::shared_ptr<BaseMessage> getResult();
@@ -20,6 +30,11 @@ public:
     virtual void setResults(const std::string& key, const std::vector<std::shared_ptr<VoveBaseResult>>& records);
     virtual std::vector<std::shared_ptr<BaseVovePacket>> getTaskCmdList();
     virtual void genTaskCmdList();
+
+    // The record filed under the command's name, or null.
+    const VoveBaseResult* resultOf(const BaseVovePacket& cmd) const;
+    // A fresh record of mResultType: STATUS_SUCCESS, the values given, an empty message.
+    std::shared_ptr<BaseMessage> makeResult(double value1 = 0, double value2 = 0) const;
 
     std::shared_ptr<BaseMessage> mResult;
     std::map<std::string, std::shared_ptr<VoveBaseResult>> mResultMap;
@@ -31,6 +46,7 @@ public:
     int32_t mPriority = 0;
     std::string mName = "DazaruBaseTask";
     int32_t mTaskType;
+    int32_t mResultType = -1;
 
 private:
     bool isSensitiveKey(const std::string& key) const;

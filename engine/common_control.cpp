@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/codes.h"
 #include "engine/device_directory.h"
 #include "engine/fota_data.h"
 #include "engine/hex_util.h"
@@ -18,12 +19,6 @@
 #include "platform/time.h"
 
 namespace {
-
-constexpr int kStatusSuccess = 0;
-constexpr int kStatusTimeout = 2;
-constexpr int kStatusCancel = 3;
-constexpr int kStatusFail = 4;
-constexpr int kStatusNotify = 9;
 
 constexpr int kTypeStart = 10001;
 constexpr int kTypeTimeoutResend = 10002;
@@ -298,7 +293,7 @@ void DazaruCommonControl::checkSkipTask() {
 void DazaruCommonControl::startTask(std::shared_ptr<DazaruBaseTask> task) {
     log(", step = startTask-begin");
     if (!task) return;
-    BaseMessage start = makeRecord(kTypeStart, kStatusNotify, 0, 0, "start task " + task->mName);
+    BaseMessage start = makeRecord(kTypeStart, EngineStatus::Notify, 0, 0, "start task " + task->mName);
     updateResult(start, kNoApiRecord);
     const std::vector<std::shared_ptr<BaseVovePacket>> packets = task->getTaskCmdList();
     if (packets.empty()) {
@@ -337,7 +332,7 @@ void DazaruCommonControl::execNextCmd() {
         log(", step = mCurrentCmd is null");
         return;
     }
-    BaseMessage start = makeRecord(kTypeStart, kStatusNotify, 0, 0, "start command " + packet->mName);
+    BaseMessage start = makeRecord(kTypeStart, EngineStatus::Notify, 0, 0, "start command " + packet->mName);
     updateResult(start, kNoApiRecord);
     {
         std::lock_guard<std::mutex> lock(mWindowMutex);
@@ -599,7 +594,7 @@ bool DazaruCommonControl::doTimeoutRetry() {
             log(", step = doTimeoutRetry() retry maximum", 0);
             log(", variable = command: " + packet->mName, 0);
             std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
-            BaseMessage record = makeRecord(packet->mResultType, kStatusTimeout, 0, 0,
+            BaseMessage record = makeRecord(packet->mResultType, EngineStatus::Timeout, 0, 0,
                                             taskTypeName(current) + "->" + packet->mName + ":" +
                                                 resultCodeName(packet->mResultCode) + " timeout");
             const ApiRecordId recordId = recordIdOf(current);
@@ -612,7 +607,7 @@ bool DazaruCommonControl::doTimeoutRetry() {
         }
 
         log(", step = doTimeoutRetry() find a timeout cmd: " + packet->mName);
-        BaseMessage resend = makeRecord(kTypeTimeoutResend, kStatusNotify, 0, 0,
+        BaseMessage resend = makeRecord(kTypeTimeoutResend, EngineStatus::Notify, 0, 0,
                                         "doTimeoutRetry() find a timeout cmd: " + packet->mName);
         updateResult(resend, kNoApiRecord);
         bool stillOut = false;
@@ -649,7 +644,7 @@ bool DazaruCommonControl::doFailRetry(RespHandlerEntry& entry) {
     }
     log(", step = retry maximum");
     std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
-    BaseMessage record = makeRecord(packet->mResultType, kStatusFail, 0, 0,
+    BaseMessage record = makeRecord(packet->mResultType, EngineStatus::Fail, 0, 0,
                                     taskTypeName(current) + "->" + packet->mName + ":" +
                                         resultCodeName(packet->mResultCode) + " fail");
     const ApiRecordId recordId = recordIdOf(current);
@@ -674,14 +669,14 @@ void DazaruCommonControl::updateResult(BaseMessage& record, ApiRecordId recordId
             log(", step = updateResult. Status: " + statusName(record.status));
         // A time-out drops the device's waiting records before the host hears of it, so that a
         // request the host makes in answer to the time-out is not dropped with them.
-        if (record.status == kStatusTimeout && mApiScheduleListener)
+        if (record.status == EngineStatus::Timeout && mApiScheduleListener)
             mApiScheduleListener->onScheduleClear(std::string(mControlKey));
         doCallbackByThread(record);
         if (mApiScheduleListener) {
             switch (record.status) {
-            case kStatusSuccess:
-            case kStatusCancel:
-            case kStatusFail:
+            case EngineStatus::Success:
+            case EngineStatus::Cancel:
+            case EngineStatus::Fail:
                 mApiScheduleListener->onScheduleComplete(std::string(mControlKey), recordId);
                 break;
             default:
@@ -712,7 +707,7 @@ void DazaruCommonControl::doCallbackByThread(const BaseMessage& record) {
 }
 
 void DazaruCommonControl::reportNoResult(const std::shared_ptr<DazaruBaseTask>& task) {
-    BaseMessage record = makeRecord(-1, kStatusFail, 0, 0, task->mName + ": no result");
+    BaseMessage record = makeRecord(-1, EngineStatus::Fail, 0, 0, task->mName + ": no result");
     updateResult(record, recordIdOf(task));
 }
 
@@ -741,7 +736,7 @@ bool DazaruCommonControl::isNotifyFromDevice(const std::vector<uint8_t>& frame) 
     if (frame.size() < 7) return false;
     const uint8_t type = frame[2];
     const uint16_t id = le16(frame, 5);
-    BaseMessage record = makeRecord(0, kStatusNotify, 0, 0, "");
+    BaseMessage record = makeRecord(0, EngineStatus::Notify, 0, 0, "");
     auto stepLines = [&](const char* step) {
         log(std::string(", step = ") + step);
         log(", notify_recv = " + toPrefixedHex(frame));

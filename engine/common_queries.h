@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base_task.h"
+#include "engine/row_cmd.h"
 #include "engine/vove_packet.h"
 
 class DeviceState;
@@ -34,64 +35,67 @@ inline uint16_t nvKeyByKvfs(int32_t kvfsVersion, uint16_t olderKey, uint16_t new
     return kvfsVersion >= 101 ? newerKey : olderKey;
 }
 
-// The record filed under key, or nullptr; a missing record logs a level-0 warning.
-std::shared_ptr<VoveBaseResult> recordOf(const DazaruBaseTask& task, const std::string& key);
+// The record of the task's command, or nullptr; a missing record (or command) logs a level-0
+// warning under the task's name.
+const VoveBaseResult* recordOrWarn(const DazaruBaseTask& task, const std::shared_ptr<BaseVovePacket>& cmd);
+// The warning of a missing record filed under name; nullptr.
+const VoveBaseResult* warnNoRecord(const DazaruBaseTask& task, const std::string& name);
+// The record's first byte, or 0 without a record or with an empty one.
+uint8_t firstByte(const VoveBaseResult* record);
 
-// A fresh record of one of the common queries: status 0, value2 0, empty message.
-std::shared_ptr<BaseMessage> makeRecord(int32_t type, double value1);
+// Makes the query command for the task's handle, addressed to the device unless it is a plain
+// headset (queryRecipient), builds its frame and appends it.
+template <class Cmd>
+std::shared_ptr<Cmd> appendQuery(DazaruBaseTask& task) {
+    const uint16_t handle = static_cast<uint16_t>(task.mHandle);
+    auto cmd = std::make_shared<Cmd>(handle);
+    cmd->mCmdRecipient = queryRecipient(handle, task.mName);
+    std::vector<uint8_t> raw;
+    cmd->genPacket(raw);
+    task.mTaskCmdList.push_back(cmd);
+    return cmd;
+}
 
 }  // namespace queries
 
-// The packets that read one NV key with command 0x0A0C: they share the request builder and
-// the answer check.
-class NvReadPacket : public BaseVovePacket {
-public:
-    explicit NvReadPacket(uint16_t handle);
+// clang-format off
+inline constexpr CmdRow kGetDeviceTypeCmdRow =
+    {"GetDeviceTypeCmd",   0x0A0C, 0x5B, 11, 6,             2000, 3, CmdPayload::NvRead, CmdRecord::NvValue, -1, 0xF2B0, 0x183D};
+inline constexpr CmdRow kGetAgentChannelCmdRow =
+    {"GetAgentChannelCmd", 0x0CD4, 0x5B, 8,  6,             2000, 3, CmdPayload::None,   CmdRecord::ByteAt7, -1, 0, 0};
+inline constexpr CmdRow kVoveGetPmxRoleRow =
+    {"VoveGetPmxRole",     0x0CC4, 0x5B, 6,  kNoStatusByte, 2000, 3, CmdPayload::None,   CmdRecord::ByteAt7, -1, 0, 0};
+inline constexpr CmdRow kGetAvaDstCmdRow =
+    {"GetAvaDstCmd",       0x0D00, 0x5B, 6,  kNoStatusByte, 9000, 3, CmdPayload::None,   CmdRecord::From6,   -1, 0, 0};
 
-    // Payload: mNvKey, then the read length 1000, both little-endian; then the frame.
-    void genReadNvPacket(std::vector<uint8_t>& out);
-
-    uint16_t mNvKey = 0x1002;
-
-protected:
-    // After the base check: the echoed key must be mNvKey, the length n not 0 and the n bytes
-    // present; the value becomes the packet's one record.
-    bool parseNvAnswer(const std::vector<uint8_t>& frame);
-};
+inline constexpr TaskRow kGetDeviceTypeTaskRow = {"GetDeviceTypeTask", 19, 0, 9002};
+inline constexpr TaskRow kGetAgentChannelTaskRow = {"GetAgentChannelTask", 21, 0, 9003};
+inline constexpr TaskRow kGetPmxRoleTaskRow = {"GetPmxRoleTask", 22, 0, 9005};
+inline constexpr TaskRow kCheckPartnerExistenceTaskRow = {"CheckPartnerExistenceTask", 20, 0, 1009};
+// clang-format on
 
 // NV read of the device type: key 0xF2B0 for chip codes up to 100, else 0x183D.
-class GetDeviceTypeCmd : public NvReadPacket {
-public:
-    explicit GetDeviceTypeCmd(uint16_t handle);
-    bool respParser(const std::vector<uint8_t>& frame) override;
-};
-
+using GetDeviceTypeCmd = RowCmd<NvReadPacket, kGetDeviceTypeCmdRow>;
 // Agent channel (0x0CD4); its answer's byte 7 is the channel.
-class GetAgentChannelCmd : public BaseVovePacket {
-public:
-    explicit GetAgentChannelCmd(uint16_t handle);
-    bool respParser(const std::vector<uint8_t>& frame) override;
-};
-
+using GetAgentChannelCmd = RowCmd<BaseVovePacket, kGetAgentChannelCmdRow>;
 // Earbud role (0x0CC4); its answer's byte 7 is the role, byte 6 is no status.
-class VoveGetPmxRole : public BaseVovePacket {
-public:
-    explicit VoveGetPmxRole(uint16_t handle);
-    bool respParser(const std::vector<uint8_t>& frame) override;
-};
-
+using VoveGetPmxRole = RowCmd<BaseVovePacket, kVoveGetPmxRoleRow>;
 // Available destinations (0x0D00); its answer from byte 6 on is the list of (type, id) entries.
-class GetAvaDstCmd : public BaseFotaVovePacket {
-public:
-    explicit GetAvaDstCmd(uint16_t handle);
-    bool respParser(const std::vector<uint8_t>& frame) override;
-};
+using GetAvaDstCmd = RowCmd<BaseFotaVovePacket, kGetAvaDstCmdRow>;
+
+namespace queries {
+// The destinations query of the earbud-pair state, named "GET_TWS_CONNECT_STATUS(<handle>)" after
+// it, with its frame built.
+std::shared_ptr<GetAvaDstCmd> destinationQuery(uint16_t handle, uint32_t recipient);
+}  // namespace queries
 
 class GetDeviceTypeTask : public DazaruBaseTask {
 public:
     explicit GetDeviceTypeTask(uint16_t handle);
     std::shared_ptr<BaseMessage> getResult() override;
     void genTaskCmdList() override;
+
+    std::shared_ptr<GetDeviceTypeCmd> mCmd;
 };
 
 class GetAgentChannelTask : public DazaruBaseTask {
@@ -99,6 +103,8 @@ public:
     explicit GetAgentChannelTask(uint16_t handle);
     std::shared_ptr<BaseMessage> getResult() override;
     void genTaskCmdList() override;
+
+    std::shared_ptr<GetAgentChannelCmd> mCmd;
 };
 
 class GetPmxRoleTask : public DazaruBaseTask {
@@ -108,6 +114,7 @@ public:
     void genTaskCmdList() override;
 
     bool mUpdateRole = false;
+    std::shared_ptr<VoveGetPmxRole> mCmd;
 };
 
 class CheckPartnerExistenceTask : public DazaruBaseTask {
@@ -117,4 +124,5 @@ public:
     void genTaskCmdList() override;
 
     int32_t mRecipient = 0;  // the firmware-update recipient of the handle when the task was made
+    std::shared_ptr<GetAvaDstCmd> mCmd;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/answer_reader.h"
+#include "engine/codes.h"
 #include "engine/common_queries.h"
 #include "engine/device_directory.h"
 #include "libLinker/common/log_sink_registry.h"
@@ -12,11 +14,8 @@ namespace {
 
 constexpr uint8_t kNotConnected = 0xFF;
 
-std::shared_ptr<VoveBaseResult> makeByteRecord(uint8_t value) {
-    auto record = std::make_shared<VoveBaseResult>();
-    record->mData.push_back(value);
-    return record;
-}
+// The name of the connection-state probe, the record's key.
+std::string probeName(uint16_t handle) { return "GetMmiStateCmd(" + handleText(handle) + ")"; }
 
 std::shared_ptr<VoveLEACheckDeviceStatus> makeLeProbe(uint16_t handle, const std::string& tag) {
     auto probe = std::make_shared<VoveLEACheckDeviceStatus>(handle);
@@ -29,20 +28,11 @@ std::shared_ptr<VoveLEACheckDeviceStatus> makeLeProbe(uint16_t handle, const std
     return probe;
 }
 
-std::shared_ptr<GetAvaDstCmd> makeDestinationQuery(uint16_t handle, uint32_t recipient) {
-    auto query = std::make_shared<GetAvaDstCmd>(handle);
-    query->mName = "GET_TWS_CONNECT_STATUS(" + handleText(handle) + ")";
-    query->mCmdRecipient = recipient;
-    std::vector<uint8_t> raw;
-    query->genRawVovePacket(raw);
-    return query;
-}
-
 // Reads the destination list: the first (type, id) entry of type 0x05 is the partner and
 // becomes the relay destination. Sets the partner flag and builds the 1009 record.
-std::shared_ptr<BaseMessage> partnerResult(DazaruBaseTask& task) {
+std::shared_ptr<BaseMessage> partnerResult(DazaruBaseTask& task, const std::shared_ptr<GetAvaDstCmd>& query) {
     const uint16_t handle = static_cast<uint16_t>(task.mHandle);
-    const auto record = queries::recordOf(task, "GET_TWS_CONNECT_STATUS(" + handleText(handle) + ")");
+    const VoveBaseResult* record = queries::recordOrWarn(task, query);
     static const std::vector<uint8_t> kNone;
     const std::vector<uint8_t>& data = record ? record->mData : kNone;
     int found = 0;
@@ -56,24 +46,10 @@ std::shared_ptr<BaseMessage> partnerResult(DazaruBaseTask& task) {
     LogSinkRegistry::logStep(handle, task.mName, "_isPartnerExisting=" + std::to_string(found));
     if (const auto device = queries::deviceOf(handle, task.mName, "getResult()"))
         device->gIsPartnerExisting = static_cast<uint8_t>(found);
-    return queries::makeRecord(1009, found);
+    return task.makeResult(found);
 }
 
 }  // namespace
-
-VoveCheckConnState::VoveCheckConnState(uint16_t handle) : BaseFotaVovePacket(handle) {
-    mName = "VoveCheckConnState(" + handleText(handle) + ")";
-    mVoveCmdId = 0x2C80;
-    mMinRespLength = 7;
-    mNoStatusByte = true;
-    mTimeout = 9000;
-}
-
-bool VoveCheckConnState::respParser(const std::vector<uint8_t>& frame) {
-    if (!BaseFotaVovePacket::respParser(frame)) return false;
-    addResult(makeByteRecord(mPureResp[6]));  // present: the minimum length is 7
-    return true;
-}
 
 VoveLEACheckDeviceStatus::VoveLEACheckDeviceStatus(uint16_t handle) : BaseVovePacket(handle) {
     mName = "VoveLEACheckDeviceStatus(" + handleText(handle) + ")";
@@ -90,16 +66,21 @@ bool VoveLEACheckDeviceStatus::respParser(const std::vector<uint8_t>& frame) {
     mPureResp.clear();
     if (BaseVovePacket::respParser(frame)) return true;
     // Only the status verdict is ours: the answer must be this command's, complete, of the
-    // expected type and id, and rejected for its status byte alone.
-    const size_t needed = std::max<size_t>({mMinRespLength, size_t{mStatusIndex} + 1, 6});
-    if (mPureResp.size() < needed) return false;  // short answers keep the base's code 34
-    if (mPureResp[1] != mRespType) return false;
-    if (static_cast<uint16_t>(mPureResp[4] | mPureResp[5] << 8) != mVoveCmdId) return false;
-    const uint8_t status = mPureResp[mStatusIndex];
+    // expected type and id, and rejected for its status byte alone. A frame turned away before
+    // its pure answer keeps its code; a short answer has code 34 from the base already.
+    if (mPureResp.empty()) return false;
+    AnswerReader answer(*this);
+    uint8_t type = 0;
+    uint16_t id = 0;
+    uint8_t status = 0;
+    if (!answer.holds(std::max<uint64_t>({mMinRespLength, uint64_t{mStatusIndex} + 1, 6})) || !answer.u8(1, type) ||
+        !answer.u16le(4, id) || !answer.u8(mStatusIndex, status))
+        return false;
+    if (type != mRespType || id != mVoveCmdId) return false;
     if (status == 0) return false;  // the base turned it away for another reason
     if (status == kNotConnected) {
         LogSinkRegistry::log(mHandle, 0, "tag = " + mName + ", step = respParser(), message = remote device not connected");
-        mResultCode = 37;
+        mResultCode = ResultCode::RemoteNotConnected;
         return false;
     }
     // Any other status means the remote device is there.
@@ -107,9 +88,8 @@ bool VoveLEACheckDeviceStatus::respParser(const std::vector<uint8_t>& frame) {
     return true;
 }
 
-GetTwsConnectionStatusTask::GetTwsConnectionStatusTask(uint16_t handle) : DazaruBaseTask(handle, 20) {
-    mName = "GetTwsConnectionStatusTask(" + handleText(handle) + ")";
-}
+GetTwsConnectionStatusTask::GetTwsConnectionStatusTask(uint16_t handle)
+    : DazaruBaseTask(handle, kGetTwsConnectionStatusTaskRow) {}
 
 void GetTwsConnectionStatusTask::genTaskCmdList() {
     const uint16_t handle = static_cast<uint16_t>(mHandle);
@@ -117,45 +97,46 @@ void GetTwsConnectionStatusTask::genTaskCmdList() {
     const int32_t connectedType = device ? device->mConnectedDeviceType.load() : 0;
     const uint8_t target = device ? device->mTarget.load() : 0;
     if (connectedType == 2) {
-        auto probe = std::make_shared<VoveCheckConnState>(handle);
-        probe->mName = "GetMmiStateCmd(" + handleText(handle) + ")";
-        probe->mCmdRecipient = 0;
+        mProbe = std::make_shared<VoveCheckConnState>(handle);
+        mProbe->mName = probeName(handle);
+        mProbe->mCmdRecipient = 0;
         std::vector<uint8_t> raw;
-        probe->genRawVovePacket(raw);
-        mTaskCmdList.push_back(probe);
+        mProbe->genPacket(raw);
+        mTaskCmdList.push_back(mProbe);
     }
     LogSinkRegistry::logStep(handle, mName, "targetDevice=" + std::to_string(target));
     const uint32_t recipient = target == 9 ? 9 : (connectedType != 0 ? 1 : 0);
-    mTaskCmdList.push_back(makeDestinationQuery(handle, recipient));
+    mQuery = queries::destinationQuery(handle, recipient);
+    mTaskCmdList.push_back(mQuery);
 }
 
 std::shared_ptr<BaseMessage> GetTwsConnectionStatusTask::getResult() {
-    auto result = partnerResult(*this);
+    auto result = partnerResult(*this, mQuery);
     if (mConnStateCallback) {
-        const auto probe = queries::recordOf(*this, "GetMmiStateCmd(" + handleText(static_cast<uint16_t>(mHandle)) + ")");
+        const VoveBaseResult* probe = mProbe ? queries::recordOrWarn(*this, mProbe)
+                                             : queries::warnNoRecord(*this, probeName(static_cast<uint16_t>(mHandle)));
         // Without the probe's state there is nothing to tell.
         if (probe && !probe->mData.empty()) mConnStateCallback(probe->mData[0]);
     }
     return result;
 }
 
-GetLEATwsConnectionStatusTask::GetLEATwsConnectionStatusTask(uint16_t handle) : DazaruBaseTask(handle, 20) {
-    mName = "GetLEATwsConnectionStatusTask(" + handleText(handle) + ")";
-}
+GetLEATwsConnectionStatusTask::GetLEATwsConnectionStatusTask(uint16_t handle)
+    : DazaruBaseTask(handle, kGetLEATwsConnectionStatusTaskRow) {}
 
 void GetLEATwsConnectionStatusTask::genTaskCmdList() {
     const uint16_t handle = static_cast<uint16_t>(mHandle);
     const auto device = queries::deviceOf(handle, mName, "genTaskCmdList()");
     const int32_t connectedType = device ? device->mConnectedDeviceType.load() : 0;
     if (connectedType == 2) mTaskCmdList.push_back(makeLeProbe(handle, mName));
-    mTaskCmdList.push_back(makeDestinationQuery(handle, connectedType != 0 ? 1 : 0));
+    mQuery = queries::destinationQuery(handle, connectedType != 0 ? 1 : 0);
+    mTaskCmdList.push_back(mQuery);
 }
 
-std::shared_ptr<BaseMessage> GetLEATwsConnectionStatusTask::getResult() { return partnerResult(*this); }
+std::shared_ptr<BaseMessage> GetLEATwsConnectionStatusTask::getResult() { return partnerResult(*this, mQuery); }
 
-GetLEAConnectionStatusTask::GetLEAConnectionStatusTask(uint16_t handle) : DazaruBaseTask(handle, 83) {
-    mName = "GetLEAConnectionStatusTask(" + handleText(handle) + ")";
-}
+GetLEAConnectionStatusTask::GetLEAConnectionStatusTask(uint16_t handle)
+    : DazaruBaseTask(handle, kGetLEAConnectionStatusTaskRow) {}
 
 void GetLEAConnectionStatusTask::genTaskCmdList() {
     mTaskCmdList.push_back(makeLeProbe(static_cast<uint16_t>(mHandle), mName));

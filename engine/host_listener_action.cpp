@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/codes.h"
 #include "engine/common_control.h"
 #include "engine/device_directory.h"
 #include "engine/hex_util.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-constexpr int kStatusCancel = 3;
-constexpr int kStatusDisconnect = 8;
-constexpr int kStatusNotify = 9;
 constexpr int kTypeHostError = 10016;
 
 BaseMessage makeRecord(int type, int status, double value1, const std::string& message) {
@@ -149,7 +147,7 @@ bool HostDataListenerAction::takeAnswer(DazaruCommonControl& c, const std::share
     if (current->mIsStopped) {
         log(", step = " + commandName(current->mTaskType) + " IsStopped");
         c.stopOnFail();
-        BaseMessage record = makeRecord(-1, kStatusCancel, 0, "Stopped unfinished FOTA stages");
+        BaseMessage record = makeRecord(-1, EngineStatus::Cancel, 0, "Stopped unfinished FOTA stages");
         c.updateResult(record, c.recordIdOf(current));
         if (c.mHost) c.mHost->unlockScheduler(c.getLockerKey());
         return false;
@@ -211,7 +209,7 @@ void HostStateListenerAction::onHostDisconnected() {
     if (isDoingCommit()) return;
     log(", step = is_commit is false");
     std::lock_guard<std::recursive_mutex> lock(control->taskMutex());
-    BaseMessage record = makeRecord(-1, kStatusDisconnect, 0, "DEVICE_NOT_CONNECTED");
+    BaseMessage record = makeRecord(-1, EngineStatus::Disconnect, 0, "DEVICE_NOT_CONNECTED");
     control->updateResult(record, kNoApiRecord);
     // The answers will not come: end the task and let the device's waiting requests go.
     control->clearResource();
@@ -224,6 +222,6 @@ void HostStateListenerAction::onHostError(int code) {
     if (!control) return;
     control->stopOnFail();
     if (isDoingCommit()) return;
-    BaseMessage record = makeRecord(kTypeHostError, kStatusNotify, code, std::to_string(code));
+    BaseMessage record = makeRecord(kTypeHostError, EngineStatus::Notify, code, std::to_string(code));
     control->updateResult(record, kNoApiRecord);
 }

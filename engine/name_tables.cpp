@@ -3,29 +3,17 @@
 #include <ctime>
 #include <limits>
 
+#include "engine/codes.h"
 #include "platform/time.h"
 
 namespace {
 
-const char* const kResultCodeNames[] = {
-    "SUCCESS", "EXCEPTION", "INTERRUPTED", "ERROR_STATUS", "RESPONSE_TIMEOUT",
-    "BATTERY_LEVEL_LOW", "WRONG_PARTITION_ADDR", "FOTA_BIN_FILE_NOT_FOUND",
-    "ABNORMALLY_DISCONNECTED", "USER_CANCELED", "DEVICE_CANCELLED",
-    "Device_Cancelled_PartnerLoss", "Device_Cancelled_FOTA_FAIL", "Device_Cancelled_FOTA_TIMEOUT",
-    "Device_Cancelled_FOTA_NOT_ALLOWED", "RESERVED_0", "RESERVED_1", "RESERVED_2", "RESERVED_3",
-    "RESERVED_4", "FotaCanceled_ByDevice_UnKnownReason", "RESERVED_5",
-    "FOTA_BIN_FILE_SIZE_TOO_LARGE", "PING_FAIL", "RHO_FAIL", "RESERVED_6", "RESERVED_7",
-    "RESERVED_8", "COMMIT_FAIL", "CMD_RETRY_FAIL", "FOTA_START_FAIL", "UNEXPECTED_RHO",
-    "UNEXPECTED_RESPONSE_VOVE_TYPE", "UNEXPECTED_RESPONSE_VOVE_ID",
-    "UNEXPECTED_RESPONSE_VOVE_LENGTH", "REBOOT_FAIL", "PARTNER_BATTERY_LEVEL_LOW",
-    "REMOTE_NOT_CONNECTED",
-};
-static_assert(sizeof(kResultCodeNames) / sizeof(kResultCodeNames[0]) == 38, "38 result codes");
-
-const char* const kStatusNames[] = {
-    "STATUS_SUCCESS", "STATUS_DFU_SUCCESS", "STATUS_TIMEOUT", "STATUS_CANCEL", "STATUS_FAIL",
-    "STATUS_REBOOT", "STATUS_RECONNECT", "STATUS_CONNECT", "STATUS_DISCONNECT", "STATUS_NOTIFY",
-};
+#define DZ_CODE_TEXT(name, text) text,
+const char* const kResultCodeNames[] = {DZ_RESULT_CODES(DZ_CODE_TEXT)};
+const char* const kStatusNames[] = {DZ_ENGINE_STATUSES(DZ_CODE_TEXT)};
+#undef DZ_CODE_TEXT
+static_assert(sizeof(kResultCodeNames) / sizeof(kResultCodeNames[0]) == ResultCode::Count, "a name per result code");
+static_assert(sizeof(kStatusNames) / sizeof(kStatusNames[0]) == EngineStatus::Count, "a name per engine status");
 
 const char* const kSkipTypeNames[] = {
     "All_stages", "Compare_stages", "Erase_stages", "Program_stages", "Agent_Program_stages",

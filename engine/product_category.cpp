@@ -1,6 +1,5 @@
 #include "engine/product_category.h"
 
-#include "custom/vove_read_nv.h"
 #include "engine/common_queries.h"
 #include "engine/device_directory.h"
 #include "engine/fota_data.h"
@@ -108,22 +107,32 @@ void runCallback(const std::function<void()>& callback, uint16_t handle, const s
     LogSinkRegistry::log(handle, 0, "tag = " + tag + ", step = getResult(), warning = no completion callback");
 }
 
-std::shared_ptr<VoveReadNV> makeRead(uint16_t handle, const std::string& name, uint16_t key, uint32_t recipient) {
+// The two reads: the category text and the KVFS version.
+struct NvRead {
+    const char* name;
+    uint16_t key;
+};
+constexpr NvRead kCategoryRead = {"GetProductCategory", 0x1002};
+constexpr NvRead kKvfsRead = {"GetKvfsVersion", 0x1001};
+
+// Named and keyed by the read, its frame built and appended to the task.
+std::shared_ptr<VoveReadNV> appendRead(DazaruBaseTask& task, const NvRead& read, uint32_t recipient,
+                                       int32_t resultType = -1) {
+    const uint16_t handle = static_cast<uint16_t>(task.mHandle);
     auto packet = std::make_shared<VoveReadNV>(handle);
-    packet->mName = name + "(" + handleText(handle) + ")";
-    packet->mNvKey = key;
+    packet->mName = std::string(read.name) + "(" + handleText(handle) + ")";
+    packet->mNvKey = read.key;
     packet->mCmdRecipient = recipient;
+    packet->mResultType = resultType;
+    std::vector<uint8_t> raw;
+    packet->genPacket(raw);
+    task.mTaskCmdList.push_back(packet);
     return packet;
 }
 
-std::vector<uint8_t> valueOf(const DazaruBaseTask& task, const std::string& name) {
-    const auto record = queries::recordOf(task, name + "(" + handleText(static_cast<uint16_t>(task.mHandle)) + ")");
+std::vector<uint8_t> valueOf(const DazaruBaseTask& task, const std::shared_ptr<VoveReadNV>& read) {
+    const VoveBaseResult* record = queries::recordOrWarn(task, read);
     return record ? record->mData : std::vector<uint8_t>();
-}
-
-uint8_t kvfsVersionOf(const DazaruBaseTask& task) {
-    const std::vector<uint8_t> value = valueOf(task, "GetKvfsVersion");
-    return value.empty() ? 0 : value[0];
 }
 
 }  // namespace
@@ -155,21 +164,14 @@ int32_t raiseChipCode(int32_t chipCode, uint8_t kvfsVersion) {
 
 using namespace product_category;
 
-GetProductCategoryTask::GetProductCategoryTask(uint16_t handle) : DazaruBaseTask(handle, 17) {
-    mName = "GetProductCategoryTask(" + handleText(handle) + ")";
-}
+GetProductCategoryTask::GetProductCategoryTask(uint16_t handle) : DazaruBaseTask(handle, kGetProductCategoryTaskRow) {}
 
-void GetProductCategoryTask::genTaskCmdList() {
-    auto packet = makeRead(static_cast<uint16_t>(mHandle), "GetProductCategory", 0x1002, 0);
-    packet->mResultType = 9001;
-    std::vector<uint8_t> raw;
-    packet->genReadNvPacket(raw);
-    mTaskCmdList.push_back(packet);
-}
+// The read carries the task's result type, so its failure reaches the host as one.
+void GetProductCategoryTask::genTaskCmdList() { mCategoryCmd = appendRead(*this, kCategoryRead, 0, mResultType); }
 
 std::shared_ptr<BaseMessage> GetProductCategoryTask::getResult() {
     const uint16_t handle = static_cast<uint16_t>(mHandle);
-    const std::string text = categoryText(valueOf(*this, "GetProductCategory"));
+    const std::string text = categoryText(valueOf(*this, mCategoryCmd));
     LogSinkRegistry::logStep(handle, mName, "product category=" + text);
     const LocalRow& row = findLocalRow(text);
 
@@ -203,55 +205,41 @@ std::shared_ptr<BaseMessage> GetProductCategoryTask::getResult() {
         return mResult;
     }
     mSkipStage = 10;  // GET_KVFS_VERSION: the queued KVFS step is dropped
-    auto record = queries::makeRecord(9001, device ? device->mProductCategory.load() : category);
+    auto record = makeResult(device ? device->mProductCategory.load() : category);
     runCallback(mCompletionCallback, handle, mName);
     return record;
 }
 
-GetKvfsVersionTask::GetKvfsVersionTask(uint16_t handle) : DazaruBaseTask(handle, 18) {
-    mName = "GetKvfsVersionTask(" + handleText(handle) + ")";
-}
+GetKvfsVersionTask::GetKvfsVersionTask(uint16_t handle) : DazaruBaseTask(handle, kGetKvfsVersionTaskRow) {}
 
-void GetKvfsVersionTask::genTaskCmdList() {
-    auto packet = makeRead(static_cast<uint16_t>(mHandle), "GetKvfsVersion", 0x1001, 0);
-    std::vector<uint8_t> raw;
-    packet->genReadNvPacket(raw);
-    mTaskCmdList.push_back(packet);
-}
+void GetKvfsVersionTask::genTaskCmdList() { mKvfsCmd = appendRead(*this, kKvfsRead, 0); }
 
 std::shared_ptr<BaseMessage> GetKvfsVersionTask::getResult() {
     const uint16_t handle = static_cast<uint16_t>(mHandle);
-    const uint8_t version = kvfsVersionOf(*this);
+    const uint8_t version = queries::firstByte(queries::recordOrWarn(*this, mKvfsCmd));
     LogSinkRegistry::logStep(handle, mName, "KvfsVersion=" + std::to_string(version));
     const auto device = queries::deviceOf(handle, mName, "getResult()");
     if (device) {
         device->mChipCode = raiseChipCode(device->mChipCode.load(), version);
     }
-    auto record = queries::makeRecord(9001, device ? device->mProductCategory.load() : 26);
+    auto record = makeResult(device ? device->mProductCategory.load() : 26);
     runCallback(mCompletionCallback, handle, mName);
     return record;
 }
 
-GetRemoteProductCategoryTask::GetRemoteProductCategoryTask(uint16_t handle) : DazaruBaseTask(handle, 17) {
-    mName = "GetRemoteProductCategoryTask(" + handleText(handle) + ")";
-}
+GetRemoteProductCategoryTask::GetRemoteProductCategoryTask(uint16_t handle)
+    : DazaruBaseTask(handle, kGetRemoteProductCategoryTaskRow) {}
 
 void GetRemoteProductCategoryTask::genTaskCmdList() {
-    const uint16_t handle = static_cast<uint16_t>(mHandle);
-    const uint32_t recipient = queries::queryRecipient(handle, mName);
-    for (const auto& read : {std::make_pair("GetProductCategory", uint16_t{0x1002}),
-                             std::make_pair("GetKvfsVersion", uint16_t{0x1001})}) {
-        auto packet = makeRead(handle, read.first, read.second, recipient);
-        std::vector<uint8_t> raw;
-        packet->genReadNvPacket(raw);
-        mTaskCmdList.push_back(packet);
-    }
+    const uint32_t recipient = queries::queryRecipient(static_cast<uint16_t>(mHandle), mName);
+    mCategoryCmd = appendRead(*this, kCategoryRead, recipient);
+    mKvfsCmd = appendRead(*this, kKvfsRead, recipient);
 }
 
 std::shared_ptr<BaseMessage> GetRemoteProductCategoryTask::getResult() {
     const uint16_t handle = static_cast<uint16_t>(mHandle);
-    const uint8_t version = kvfsVersionOf(*this);
-    const std::string text = categoryText(valueOf(*this, "GetProductCategory"));
+    const uint8_t version = queries::firstByte(queries::recordOrWarn(*this, mKvfsCmd));
+    const std::string text = categoryText(valueOf(*this, mCategoryCmd));
     const RemoteRow& row = findRemoteRow(text);
     int32_t chipCode = row.chipCode;
     const int32_t category = row.rule == CategoryRule::ByContainedWordRemote ? byContainedWord(text, false, 26) : row.category;
@@ -277,5 +265,5 @@ std::shared_ptr<BaseMessage> GetRemoteProductCategoryTask::getResult() {
         target->mChipCode = chipCode;
         target->mProductCategory = category;
     }
-    return queries::makeRecord(5002, 3);
+    return makeResult(3);
 }

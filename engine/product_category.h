@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "custom/vove_read_nv.h"
 #include "engine/base_task.h"
 
 namespace product_category {
@@ -55,6 +56,10 @@ int32_t raiseChipCode(int32_t chipCode, uint8_t kvfsVersion);
 
 }  // namespace product_category
 
+inline constexpr TaskRow kGetProductCategoryTaskRow = {"GetProductCategoryTask", 17, 0, 9001};
+inline constexpr TaskRow kGetKvfsVersionTaskRow = {"GetKvfsVersionTask", 18, 0, 9001};
+inline constexpr TaskRow kGetRemoteProductCategoryTaskRow = {"GetRemoteProductCategoryTask", 17, 0, 5002};
+
 // Reads the category text (NV 0x1002) and maps it; reports at once or hands over to the KVFS step.
 class GetProductCategoryTask : public DazaruBaseTask {
 public:
@@ -63,6 +68,7 @@ public:
     void genTaskCmdList() override;
 
     std::function<void()> mCompletionCallback;
+    std::shared_ptr<VoveReadNV> mCategoryCmd;
 };
 
 // Reads the KVFS version (NV 0x1001), may raise the chip code, and reports the category.
@@ -73,6 +79,7 @@ public:
     void genTaskCmdList() override;
 
     std::function<void()> mCompletionCallback;
+    std::shared_ptr<VoveReadNV> mKvfsCmd;
 };
 
 // Both reads of a device behind a dongle in one task; reports type 5002.
@@ -81,4 +88,7 @@ public:
     explicit GetRemoteProductCategoryTask(uint16_t handle);
     std::shared_ptr<BaseMessage> getResult() override;
     void genTaskCmdList() override;
+
+    std::shared_ptr<VoveReadNV> mCategoryCmd;
+    std::shared_ptr<VoveReadNV> mKvfsCmd;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/answer_reader.h"
+#include "engine/codes.h"
 #include "engine/device_directory.h"
 #include "engine/fota_data.h"
 #include "libLinker/common/log_sink_registry.h"
@@ -129,9 +131,12 @@ bool BaseVovePacket::parseFrame(const std::vector<uint8_t>& frame, ParseHooks& h
         return false;
     }
 
+    AnswerReader whole(frame, mResultCode);
     size_t offset = 0;
     if (r.hasPrefix) {
-        if (frame[0] != r.expected) {
+        uint8_t first = 0;
+        whole.u8(0, first);  // the frame is not empty
+        if (first != r.expected) {
             switch (r.kind) {
             case Routing::Kind::Remote: hooks.log(Line::RemoteFail, "", r.le ? 1 : 0, 0); break;
             case Routing::Kind::External: hooks.log(Line::ExternalFail, "", 0, 0); break;
@@ -144,60 +149,67 @@ bool BaseVovePacket::parseFrame(const std::vector<uint8_t>& frame, ParseHooks& h
 
     if (r.relay) {
         hooks.log(Line::RelayLength, "", static_cast<long>(frame.size()), 0);
-        if (frame.size() < kRelayHeader) {
+        if (!whole.holds(kRelayHeader)) {
             hooks.log(Line::RelayLengthFail, "", 0, 0);
-            mResultCode = 34;
             return false;
         }
-        if (frame[2] != 0x5D) {
+        uint8_t relayType = 0;
+        uint16_t relayId = 0;
+        whole.u8(2, relayType);
+        whole.u16le(5, relayId);
+        if (relayType != 0x5D) {
             hooks.log(Line::RelayTypeFail, "", 0, 0);
-            mResultCode = 32;
+            mResultCode = ResultCode::UnexpectedResponseVoveType;
             return false;
         }
-        if (static_cast<uint16_t>(frame[5] | frame[6] << 8) != kRelayId) {
+        if (relayId != kRelayId) {
             hooks.log(Line::RelayIdFail, "", 0, 0);
             return false;
         }
-        mPureResp.assign(frame.begin() + kRelayHeader, frame.end());
-    } else {
-        mPureResp.assign(frame.begin() + static_cast<std::ptrdiff_t>(offset), frame.end());
+        offset = kRelayHeader;
     }
+    whole.bytesFrom(offset, mPureResp);
 
     hooks.log(Line::PureLength, "", static_cast<long>(mPureResp.size()), 0);
     // The checks below read bytes 1, 4, 5 and the status byte, whatever a derived packet
     // lowered its minimum to.
+    AnswerReader pure(*this);
     uint64_t needed = std::max<uint64_t>(mMinRespLength, 6);
     if (!mNoStatusByte) needed = std::max<uint64_t>(needed, uint64_t{mStatusIndex} + 1);
-    if (mPureResp.size() < needed) {
+    if (!pure.holds(needed)) {
         hooks.log(Line::PureLengthFail, "", 0, 0);
-        mResultCode = 34;
         return false;
     }
+    // Held: none of these reads fails.
+    uint8_t type = 0;
+    uint16_t id = 0;
+    pure.u8(1, type);
+    pure.u16le(4, id);
 
-    if (mPureResp[1] != mRespType) {
-        hooks.log(Line::TypeFail, "", mPureResp[1], mRespType);
-        mResultCode = 32;
+    if (type != mRespType) {
+        hooks.log(Line::TypeFail, "", type, mRespType);
+        mResultCode = ResultCode::UnexpectedResponseVoveType;
         return false;
     }
 
     if (!mNoStatusByte) {
-        uint8_t status = mPureResp[mStatusIndex];
+        uint8_t status = 0;
+        pure.u8(mStatusIndex, status);
         hooks.log(Line::Status, "", status, 0);
         hooks.onStatus(status);
         if (status != 0) {
             hooks.log(Line::StatusFail, "", 0, 0);
             mCmdStatus = false;
-            mResultCode = 3;
+            mResultCode = ResultCode::ErrorStatus;
             return false;
         }
     }
     mCmdStatus = true;
 
-    const uint16_t id = static_cast<uint16_t>(mPureResp[4] | mPureResp[5] << 8);
     hooks.onRespId(id);
     if (id != mVoveCmdId) {
         hooks.log(Line::IdFail, "", id, mVoveCmdId);
-        mResultCode = 33;
+        mResultCode = ResultCode::UnexpectedResponseVoveId;
         return false;
     }
     hooks.log(Line::Success, "", 0, 0);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/codes.h"
 #include "engine/hex_util.h"
 #include "engine/result.h"
 
@@ -40,7 +41,7 @@ public:
     std::string mName;
     uint32_t mCmdRecipient = 0;
     uint16_t mVoveCmdId = 0;
-    int32_t mResultCode = 4;  // RESPONSE_TIMEOUT until an answer is accepted
+    int32_t mResultCode = ResultCode::ResponseTimeout;  // until an answer is accepted
     int32_t mResultType = -1;
     uint32_t mTimeout = 2000;
     uint32_t mMaxRetry = 3;

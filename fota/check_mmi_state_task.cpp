@@ -4,31 +4,27 @@
 
 #include "engine/common_queries.h"
 #include "engine/device_state.h"
-#include "fota/vove_get_mmi_state.h"
 
-CheckMmiStateTask::CheckMmiStateTask(uint16_t handle) : DazaruBaseTask(handle, 49) {
-    mName = "CheckMmiStateTask(" + queries::handleText(handle) + ")";
-}
+CheckMmiStateTask::CheckMmiStateTask(uint16_t handle) : DazaruBaseTask(handle, kCheckMmiStateTaskRow) {}
 
 CheckMmiStateTask::~CheckMmiStateTask() = default;
 
 void CheckMmiStateTask::genTaskCmdList() {
     const uint16_t handle = static_cast<uint16_t>(mHandle);
-    auto packet = std::make_shared<VoveGetMmiState>(handle);
-    packet->mName = "GetMmiStateCmd(" + queries::handleText(handle) + ")";
-    packet->mCmdRecipient = 0;  // always the local device
-    packet->mMaxRetry = 0;
+    mCmd = std::make_shared<VoveGetMmiState>(handle);
+    mCmd->mName = "GetMmiStateCmd(" + queries::handleText(handle) + ")";
+    mCmd->mCmdRecipient = 0;  // always the local device
+    mCmd->mMaxRetry = 0;
     std::vector<uint8_t> raw;
-    packet->genRawVovePacket(raw);
-    mTaskCmdList.push_back(packet);
+    mCmd->genPacket(raw);
+    mTaskCmdList.push_back(mCmd);
 }
 
 std::shared_ptr<BaseMessage> CheckMmiStateTask::getResult() {
     const uint16_t handle = static_cast<uint16_t>(mHandle);
-    const auto stored = queries::recordOf(*this, "GetMmiStateCmd(" + queries::handleText(handle) + ")");
-    const uint8_t state = stored && !stored->mData.empty() ? stored->mData[0] : 0;
+    const uint8_t state = queries::firstByte(queries::recordOrWarn(*this, mCmd));
 
-    auto record = queries::makeRecord(0x138A, state);
+    auto record = makeResult(state);
     std::snprintf(record->message, sizeof(record->message), "%s", std::to_string(state).c_str());
 
     int32_t connectedType = -1;

@@ -2,11 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/vove_packet.h"
+#include "engine/row_cmd.h"
 
 // MMI-state query (0x2C80): the answer's byte 6 is the state, not a status.
-class VoveGetMmiState : public BaseFotaVovePacket {
-public:
-    explicit VoveGetMmiState(uint16_t handle);
-    bool respParser(const std::vector<uint8_t>& frame) override;
-};
+inline constexpr CmdRow kVoveGetMmiStateRow = {
+    "VoveGetMmiState", 0x2C80, 0x5B, 7, kNoStatusByte, 9000, 3, CmdPayload::None, CmdRecord::ByteAt6, 0x138A, 0, 0};
+using VoveGetMmiState = RowCmd<BaseFotaVovePacket, kVoveGetMmiStateRow>;

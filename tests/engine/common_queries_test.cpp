@@ -148,6 +148,7 @@ TEST_F(CommonQueriesTest, AgentChannelOfARemoteDeviceIsStoredInIt) {
     // remote handles is the device list's business.
     auto remote = device->addRemote(0x0180);
     GetAgentChannelTask task(0x0180);
+    task.genTaskCmdList();  // the record is read through the task's command
     task.mResultMap["GetAgentChannelCmd(0x0180)"] = std::make_shared<VoveBaseResult>();
     task.mResultMap["GetAgentChannelCmd(0x0180)"]->mData = {2};
     EXPECT_EQ(task.getResult()->value1, 2.0);
@@ -155,6 +156,7 @@ TEST_F(CommonQueriesTest, AgentChannelOfARemoteDeviceIsStoredInIt) {
 
     // A local handle names no remote device.
     GetAgentChannelTask local(kHandle);
+    local.genTaskCmdList();
     local.mResultMap["GetAgentChannelCmd(0x0100)"] = std::make_shared<VoveBaseResult>();
     local.mResultMap["GetAgentChannelCmd(0x0100)"]->mData = {1};
     local.getResult();

@@ -92,6 +92,7 @@ TEST_F(ConnectionStateTest, DestinationListsGiveTheRelayDestination) {
         DazaruSdkManager::getInstance().setRelayDestination(0x09, 0x09);
         device->gIsPartnerExisting = c.found ? 0 : 1;
         GetTwsConnectionStatusTask tws(kHandle);
+        tws.genTaskCmdList();  // the record is read through the task's query
         if (c.filed) file(tws, "GET_TWS_CONNECT_STATUS(0x0100)", c.list);
         const auto record = tws.getResult();
         ASSERT_TRUE(record);
@@ -105,6 +106,7 @@ TEST_F(ConnectionStateTest, DestinationListsGiveTheRelayDestination) {
         // The LE variant reads the list the same way.
         DazaruSdkManager::getInstance().setRelayDestination(0x09, 0x09);
         GetLEATwsConnectionStatusTask le(kHandle);
+        le.genTaskCmdList();
         if (c.filed) file(le, "GET_TWS_CONNECT_STATUS(0x0100)", c.list);
         EXPECT_EQ(le.getResult()->value1, c.found);
         EXPECT_EQ(destination(), c.destination);

@@ -1,0 +1,88 @@
+// Commands of one shape: every constant is a field of their row, and one template makes the
+// class of a row. The answer check is the base's, then the row's record.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "engine/vove_packet.h"
+
+// The answer has no status byte: its byte 6 is data.
+constexpr int32_t kNoStatusByte = -1;
+
+// What the command sends after its header.
+enum class CmdPayload : uint8_t {
+    None,
+    NvRead,  // the NV key, then the read length 1000 (NvReadPacket)
+};
+
+// What the answer check keeps as the command's one record once the base check accepted.
+enum class CmdRecord : uint8_t {
+    ByteAt6,  // byte 6
+    ByteAt7,  // byte 7; an answer without it is refused with a line of its own
+    From6,    // bytes 6 to the end, possibly none
+    NvValue,  // the NV value (NvReadPacket)
+};
+
+struct CmdRow {
+    const char* name;  // the class name; the command is named name(handle)
+    uint16_t cmdId;
+    uint8_t respType;  // type of the answer
+    uint32_t minRespLength;
+    int32_t statusIndex;  // or kNoStatusByte
+    uint32_t timeout;     // ms
+    uint32_t maxRetry;
+    CmdPayload payload;
+    CmdRecord record;
+    int32_t resultType;
+    // NV reads: the key; when newerNvKey differs, the key is chosen by the handle's KVFS version.
+    uint16_t nvKey;
+    uint16_t newerNvKey;
+};
+
+// The packets that read one NV key with command 0x0A0C: they share the request builder and
+// the answer check.
+class NvReadPacket : public BaseVovePacket {
+public:
+    explicit NvReadPacket(uint16_t handle);
+
+    // Payload: mNvKey, then the read length 1000, both little-endian; then the frame.
+    void genReadNvPacket(std::vector<uint8_t>& out);
+
+    uint16_t mNvKey = 0x1002;
+
+protected:
+    // After the base check: the echoed key must be mNvKey, the length n not 0 and the n bytes
+    // present; the value becomes the packet's one record.
+    bool keepNvValue();
+
+    friend bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row);
+};
+
+// Gives the packet the row's constants and its name (for NV reads also the key).
+void applyCmdRow(BaseVovePacket& packet, const CmdRow& row);
+// The part of the answer check after the base check.
+bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row);
+
+template <class Base, const CmdRow& Row>
+class RowCmd final : public Base {
+    static_assert(std::is_base_of_v<BaseVovePacket, Base>, "a packet");
+    static_assert((Row.payload != CmdPayload::NvRead && Row.record != CmdRecord::NvValue) ||
+                      std::is_base_of_v<NvReadPacket, Base>,
+                  "NV reads are NvReadPackets");
+
+public:
+    explicit RowCmd(uint16_t handle) : Base(handle) { applyCmdRow(*this, Row); }
+    bool respParser(const std::vector<uint8_t>& frame) override {
+        return Base::respParser(frame) && keepCmdRecord(*this, Row);
+    }
+    // The payload of the row, then the frame.
+    void genPacket(std::vector<uint8_t>& out) {
+        if constexpr (Row.payload == CmdPayload::NvRead) {
+            this->genReadNvPacket(out);
+        } else {
+            this->mPayload.clear();
+            this->genRawVovePacket(out);
+        }
+    }
+};
