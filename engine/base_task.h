@@ -33,6 +33,11 @@ public:
 
     // The record filed under the command's name, or null.
     const VoveBaseResult* resultOf(const BaseVovePacket& cmd) const;
+    // The same for a command the task may not have made (null: no record).
+    template <class Cmd>
+    const VoveBaseResult* resultOf(const std::shared_ptr<Cmd>& cmd) const {
+        return cmd ? resultOf(static_cast<const BaseVovePacket&>(*cmd)) : nullptr;
+    }
     // A fresh record of mResultType: STATUS_SUCCESS, the values given, an empty message.
     std::shared_ptr<BaseMessage> makeResult(double value1 = 0, double value2 = 0) const;
 

@@ -165,12 +165,7 @@ void DazaruCommonControl::setCurrentTask(std::shared_ptr<DazaruBaseTask> task) {
 
 // ---- API records ----
 
-bool DazaruCommonControl::execApi(ApiInfo info) {
-    log(", step = execApi");
-    if (runCommonApiHandler(*this, info)) return true;
-    log(", warning = unknown Api", 0);
-    return false;
-}
+bool DazaruCommonControl::execApi(ApiInfo info) { return runApiHandlers(*this, commonApiHandlers(), info); }
 
 bool DazaruCommonControl::runApiRecord(ApiInfo info) {
     // Held while the handler queues its tasks: an answer to the first task's command must not

@@ -8,25 +8,8 @@
 #include "engine/connection_state.h"
 #include "engine/product_category.h"
 #include "fota/check_mmi_state_task.h"
-#include "libLinker/common/log_sink_registry.h"
 
 namespace {
-
-using Handler = void (*)(DazaruCommonControl& control, const ApiInfo& info);
-
-struct CommonApiHandler {
-    int apiId;
-    const char* name;
-    const char* endWord;  // "step" or "state"
-    Handler run;
-};
-
-template <typename Task>
-std::shared_ptr<Task> reportingTask(uint16_t handle) {
-    auto task = std::make_shared<Task>(handle);
-    task->mIsReportResult = true;
-    return task;
-}
 
 // The control may go before a task finishes; the buffers are only cleared while it lives.
 std::function<void()> clearBuffersOf(DazaruCommonControl& control) {
@@ -36,7 +19,7 @@ std::function<void()> clearBuffersOf(DazaruCommonControl& control) {
     };
 }
 
-void doGetProductCategory(DazaruCommonControl& c, const ApiInfo&) {
+bool doGetProductCategory(DazaruCommonControl& c, const ApiInfo&) {
     auto category = reportingTask<GetProductCategoryTask>(c.mHandle);
     auto kvfs = reportingTask<GetKvfsVersionTask>(c.mHandle);
     category->mCompletionCallback = clearBuffersOf(c);
@@ -44,17 +27,18 @@ void doGetProductCategory(DazaruCommonControl& c, const ApiInfo&) {
     c.addTask(category);
     c.addTask(kvfs);
     c.addSkipTask(10, kvfs);
+    return true;
 }
 
-void doGetDeviceType(DazaruCommonControl& c, const ApiInfo&) { c.addTask(reportingTask<GetDeviceTypeTask>(c.mHandle)); }
+bool doGetDeviceType(DazaruCommonControl& c, const ApiInfo&) { return queueReportingTask<GetDeviceTypeTask>(c); }
 
-void doGetTwsConnectStatus(DazaruCommonControl& c, const ApiInfo&) {
-    c.addTask(reportingTask<GetTwsConnectionStatusTask>(c.mHandle));
+bool doGetTwsConnectStatus(DazaruCommonControl& c, const ApiInfo&) {
+    return queueReportingTask<GetTwsConnectionStatusTask>(c);
 }
 
-void doGetAgentChannel(DazaruCommonControl& c, const ApiInfo&) { c.addTask(reportingTask<GetAgentChannelTask>(c.mHandle)); }
+bool doGetAgentChannel(DazaruCommonControl& c, const ApiInfo&) { return queueReportingTask<GetAgentChannelTask>(c); }
 
-void doCheckRemoteStatus(DazaruCommonControl& c, const ApiInfo&) {
+bool doCheckRemoteStatus(DazaruCommonControl& c, const ApiInfo&) {
     auto mmiState = reportingTask<CheckMmiStateTask>(c.mHandle);
     auto role = std::make_shared<GetPmxRoleTask>(c.mHandle);
     role->mUpdateRole = true;
@@ -63,26 +47,18 @@ void doCheckRemoteStatus(DazaruCommonControl& c, const ApiInfo&) {
     c.addTask(role);
     c.addSkipTask(11, remoteCategory);
     c.addTask(remoteCategory);
+    return true;
 }
-
-const CommonApiHandler kHandlers[] = {
-    {0, "doGetProductCategory", "step", doGetProductCategory},
-    {1, "doGetDeviceType", "step", doGetDeviceType},
-    {2, "doGetTwsConnectStatus", "step", doGetTwsConnectStatus},
-    {3, "doGetAgentChannel", "step", doGetAgentChannel},
-    {49, "doCheckRemoteStatus", "step", doCheckRemoteStatus},
-};
 
 }  // namespace
 
-bool runCommonApiHandler(DazaruCommonControl& control, const ApiInfo& info) {
-    for (const auto& h : kHandlers) {
-        if (h.apiId != info.apiId) continue;
-        const std::string tag = "tag = " + control.mTag;
-        LogSinkRegistry::log(control.mHandle, 2, tag + ", step = " + h.name + "-begin");
-        h.run(control, info);
-        LogSinkRegistry::log(control.mHandle, 2, tag + ", " + h.endWord + " = " + h.name + "-end");
-        return true;
-    }
-    return false;
+const std::vector<ApiHandlerRow>& commonApiHandlers() {
+    static const std::vector<ApiHandlerRow> rows = {
+        {ApiId::GET_PRODUCT_CATEGORY, "doGetProductCategory", "step", doGetProductCategory},
+        {ApiId::GET_DEVICE_TYPE, "doGetDeviceType", "step", doGetDeviceType},
+        {ApiId::GET_TWS_CONNECT_STATUS, "doGetTwsConnectStatus", "step", doGetTwsConnectStatus},
+        {ApiId::GET_AGENT_CHANNEL, "doGetAgentChannel", "step", doGetAgentChannel},
+        {ApiId::CHECK_REMOTE_STATUS, "doCheckRemoteStatus", "step", doCheckRemoteStatus},
+    };
+    return rows;
 }

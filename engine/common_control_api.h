@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/api_record.h"
+#include <vector>
 
-class DazaruCommonControl;
+#include "engine/api_handler.h"
 
-// The common control's API handlers (common queries); true when the id has one and it ran.
-bool runCommonApiHandler(DazaruCommonControl& control, const ApiInfo& info);
+// The common control's API handlers (common queries).
+const std::vector<ApiHandlerRow>& commonApiHandlers();

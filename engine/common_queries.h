@@ -60,7 +60,7 @@ std::shared_ptr<Cmd> appendQuery(DazaruBaseTask& task) {
 
 // clang-format off
 inline constexpr CmdRow kGetDeviceTypeCmdRow =
-    {"GetDeviceTypeCmd",   0x0A0C, 0x5B, 11, 6,             2000, 3, CmdPayload::NvRead, CmdRecord::NvValue, -1, 0xF2B0, 0x183D};
+    {"GetDeviceTypeCmd",   kNvReadCmdId, 0x5B, 11, 6,             2000, 3, CmdPayload::NvRead, CmdRecord::NvValue, -1, 0xF2B0, 0x183D};
 inline constexpr CmdRow kGetAgentChannelCmdRow =
     {"GetAgentChannelCmd", 0x0CD4, 0x5B, 8,  6,             2000, 3, CmdPayload::None,   CmdRecord::ByteAt7, -1, 0, 0};
 inline constexpr CmdRow kVoveGetPmxRoleRow =

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint16_t kNvReadCmdId = 0x0A0C;
 constexpr size_t kNvKeyOffset = 7;
 constexpr size_t kNvLengthOffset = 9;
 constexpr size_t kNvValueOffset = 11;

@@ -7,6 +7,9 @@
 
 #include "engine/vove_packet.h"
 
+// NV read: the NV key and the read length in the request, the key, length and value back.
+constexpr uint16_t kNvReadCmdId = 0x0A0C;
+
 // The answer has no status byte: its byte 6 is data.
 constexpr int32_t kNoStatusByte = -1;
 

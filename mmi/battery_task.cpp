@@ -2,11 +2,10 @@
 
 #include <string>
 
+#include "engine/answer_reader.h"
 #include "mmi/mmi_task.h"
 
 namespace {
-constexpr int32_t kGetBatteryInfoType = 29;
-constexpr int32_t kBatteryResultType = 1013;
 constexpr size_t kLevelOffset = 8;
 }  // namespace
 
@@ -14,41 +13,28 @@ GetBatteryInfoCmd::GetBatteryInfoCmd(uint16_t handle, uint8_t role)
     : RoleQueryCmd(handle, role, kBatteryInfoCmdId, 9, "GetBatteryInfoCmd") {}
 
 bool GetBatteryInfoCmd::respParser(const std::vector<uint8_t>& frame) {
-    // The minimum length of 9 keeps the level byte present.
     if (!checkRoleAnswer(frame)) return false;
+    uint8_t level = 0;
+    if (!AnswerReader(*this).u8(kLevelOffset, level)) return false;
     auto record = std::make_shared<VoveBaseResult>();
-    record->mData.assign(1, mPureResp[kLevelOffset]);
+    record->mData.assign(1, level);
     addResult(std::move(record));
     return true;
 }
 
-GetBatteryInfoTask::GetBatteryInfoTask(uint16_t handle) : DazaruBaseTask(handle, kGetBatteryInfoType) {
-    mName = mmiName("GetBatteryInfoTask", handle);
-    mPriority = kMmiPriorityHigh;
-}
+GetBatteryInfoTask::GetBatteryInfoTask(uint16_t handle) : DazaruBaseTask(handle, kGetBatteryInfoTaskRow) {}
 
 void GetBatteryInfoTask::genTaskCmdList() {
     mTaskCmdList.clear();
     const uint16_t handle = static_cast<uint16_t>(mHandle);
-    MmiCmdCopies copies;
-    copies.className = "GetBatteryInfoCmd";
-    copies.partnerOnAgentRoute = true;
-    copies.make = [handle](MmiSide side, const std::string& name, uint32_t route) -> std::shared_ptr<BaseVovePacket> {
-        auto cmd = std::make_shared<GetBatteryInfoCmd>(handle, side == MmiSide::Agent ? 0 : 1);
-        cmd->mName = name;
-        cmd->mCmdRecipient = route;
-        std::vector<uint8_t> frame;
-        cmd->genPacket(frame);
-        return cmd;
-    };
-    appendAgentAndPartnerCmds(*this, readMmiDeviceFields(handle), {copies});
+    mCmds = appendAgentAndPartnerCmds(*this, readMmiDeviceFields(handle),
+                                      {mmiSideQueryCopies<GetBatteryInfoCmd>(handle, "GetBatteryInfoCmd")});
 }
 
 std::shared_ptr<BaseMessage> GetBatteryInfoTask::getResult() {
-    const uint16_t handle = static_cast<uint16_t>(mHandle);
-    auto result = makeMmiResult(kBatteryResultType);
-    result->value1 = mmiRecordByte(findMmiRecord(*this, mmiAgentName("GetBatteryInfoCmd", handle)));
-    if (readMmiDeviceFields(handle).partnerExisting != 0)
-        result->value2 = mmiRecordByte(findMmiRecord(*this, mmiPartnerName("GetBatteryInfoCmd", handle)));
+    auto result = makeResult();
+    if (!mCmds.agent.empty()) result->value1 = mmiRecordByte(resultOf(mCmds.agent[0]));
+    if (readMmiDeviceFields(static_cast<uint16_t>(mHandle)).partnerExisting != 0 && !mCmds.partner.empty())
+        result->value2 = mmiRecordByte(resultOf(mCmds.partner[0]));
     return result;
 }

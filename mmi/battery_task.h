@@ -5,8 +5,11 @@
 
 #include "engine/base_task.h"
 #include "mmi/device_info_cmd.h"
+#include "mmi/mmi_task.h"
 
 constexpr uint16_t kBatteryInfoCmdId = 0x0CD6;
+
+inline constexpr TaskRow kGetBatteryInfoTaskRow = {"GetBatteryInfoTask", 29, kMmiPriorityHigh, 1013};
 
 // Battery level of one side (role 0 agent, 1 partner); answered by an indication whose byte 8
 // is the level.
@@ -23,4 +26,6 @@ public:
     explicit GetBatteryInfoTask(uint16_t handle);
     std::shared_ptr<BaseMessage> getResult() override;
     void genTaskCmdList() override;
+
+    MmiSideCmds mCmds;
 };

@@ -2,17 +2,16 @@
 
 #include <memory>
 
+#include "engine/answer_reader.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "mmi/mmi_task.h"
 
 namespace {
-constexpr int32_t kResultCodeTooShort = 34;
 constexpr size_t kNvKeyOffset = 7;
 constexpr size_t kAddressOffset = 21;
 constexpr size_t kAddressLength = 6;
 constexpr size_t kRoleOffset = 7;
 constexpr size_t kTextLengthOffset = 8;
-constexpr size_t kTextOffset = 9;
 }  // namespace
 
 DeviceInfoNvReadCmd::DeviceInfoNvReadCmd(uint16_t handle, const DeviceInfoNvRow& row)
@@ -25,11 +24,9 @@ DeviceInfoNvReadCmd::DeviceInfoNvReadCmd(uint16_t handle, const DeviceInfoNvRow&
 
 bool DeviceInfoNvReadCmd::respParser(const std::vector<uint8_t>& frame) {
     if (!BaseVovePacket::respParser(frame)) return false;
-    if (mPureResp.size() < kNvKeyOffset + 2) {
-        mResultCode = kResultCodeTooShort;
-        return false;
-    }
-    const uint16_t key = static_cast<uint16_t>(mPureResp[kNvKeyOffset] | mPureResp[kNvKeyOffset + 1] << 8);
+    AnswerReader answer(*this);
+    uint16_t key = 0;
+    if (!answer.u16le(kNvKeyOffset, key)) return false;
     if (key != mNvKey) {
         LogSinkRegistry::logStep(mHandle, mName, "check nv id fail!");
         return false;
@@ -37,18 +34,10 @@ bool DeviceInfoNvReadCmd::respParser(const std::vector<uint8_t>& frame) {
     std::vector<uint8_t> data;
     if (!checkNvAnswerLength(*this, &data)) return false;
     if (data.empty()) return true;
+    // The address is bytes 10-15 of the data, whatever length the device stated.
+    if (mForm == NvRecordForm::Address && !answer.bytes(kAddressOffset, kAddressLength, data)) return false;
     auto record = std::make_shared<VoveBaseResult>();
-    if (mForm == NvRecordForm::Address) {
-        // Bytes 10-15 of the data, whatever length the device stated.
-        if (mPureResp.size() < kAddressOffset + kAddressLength) {
-            mResultCode = kResultCodeTooShort;
-            return false;
-        }
-        const auto begin = mPureResp.begin() + static_cast<std::ptrdiff_t>(kAddressOffset);
-        record->mData.assign(begin, begin + static_cast<std::ptrdiff_t>(kAddressLength));
-    } else {
-        record->mData = std::move(data);
-    }
+    record->mData = std::move(data);
     addResult(std::move(record));
     return true;
 }
@@ -69,11 +58,9 @@ RoleQueryCmd::RoleQueryCmd(uint16_t handle, uint8_t role, uint16_t cmdId, uint32
 
 bool RoleQueryCmd::checkRoleAnswer(const std::vector<uint8_t>& frame) {
     if (!BaseVovePacket::respParser(frame)) return false;
-    if (mPureResp.size() <= kRoleOffset) {
-        mResultCode = kResultCodeTooShort;
-        return false;
-    }
-    if (mPureResp[kRoleOffset] != mRole) {
+    uint8_t role = 0;
+    if (!AnswerReader(*this).u8(kRoleOffset, role)) return false;
+    if (role != mRole) {
         LogSinkRegistry::logStep(mHandle, mName, "check role fail!");
         return false;
     }
@@ -85,18 +72,10 @@ GetFwVersionCmd::GetFwVersionCmd(uint16_t handle, uint8_t role)
 
 bool GetFwVersionCmd::respParser(const std::vector<uint8_t>& frame) {
     if (!checkRoleAnswer(frame)) return false;
-    if (mPureResp.size() <= kTextLengthOffset) {
-        mResultCode = kResultCodeTooShort;
-        return false;
-    }
-    const size_t n = mPureResp[kTextLengthOffset];
-    if (n > mPureResp.size() - kTextOffset) {
-        mResultCode = kResultCodeTooShort;
-        return false;
-    }
+    std::vector<uint8_t> text;
+    if (!AnswerReader(*this).lengthPrefixed8(kTextLengthOffset, text)) return false;
     auto record = std::make_shared<VoveBaseResult>();
-    const auto begin = mPureResp.begin() + static_cast<std::ptrdiff_t>(kTextOffset);
-    record->mData.assign(begin, begin + static_cast<std::ptrdiff_t>(n));
+    record->mData = std::move(text);
     addResult(std::move(record));
     return true;
 }

@@ -6,10 +6,9 @@
 #include "engine/common_queries.h"
 #include "engine/vove_packet.h"
 
-// The reads behind the device-information query: four NV reads (0x0A0C) and the firmware
-// version (0x1C07), which the agent answers for itself and for its partner.
+// The reads behind the device-information query: four NV reads (kNvReadCmdId) and the
+// firmware version (0x1C07), which the agent answers for itself and for its partner.
 
-constexpr uint16_t kNvReadCmdId = 0x0A0C;
 constexpr uint16_t kFwVersionCmdId = 0x1C07;
 
 enum class DeviceInfoNv : uint8_t { DefaultName, UserName, FwInfo, BdAddress };

@@ -8,40 +8,16 @@
 #include "mmi/mmi_task.h"
 
 namespace {
-constexpr int32_t kGetDeviceInfoType = 27;
-constexpr int32_t kDeviceInfoResultType = 1012;
 constexpr uint32_t kDeviceInfoKind = 16;
 constexpr size_t kFwInfoPiece = 20;
 constexpr int32_t kHeadset = 0;
 
-MmiCmdCopies copiesOf(uint16_t handle, DeviceInfoNv item) {
-    switch (item) {
-    case DeviceInfoNv::DefaultName:
-        return mmiCmdCopies<GetClassicDefaultDeviceNameCmd>(handle, deviceInfoNvRow(item).className);
-    case DeviceInfoNv::UserName:
-        return mmiCmdCopies<GetClassicUserDeviceNameCmd>(handle, deviceInfoNvRow(item).className);
-    case DeviceInfoNv::FwInfo:
-        return mmiCmdCopies<GetFwInfoCmd>(handle, deviceInfoNvRow(item).className);
-    case DeviceInfoNv::BdAddress:
-    default:
-        return mmiCmdCopies<GetBdAddressCmd>(handle, deviceInfoNvRow(item).className);
-    }
-}
+// The copies of a side, in sending order.
+enum Read : size_t { kDefaultName, kUserName, kFwVersion, kFwInfo, kBdAddress };
 
-// The version query carries the side it asks about; the agent answers for its partner.
-MmiCmdCopies fwVersionCopies(uint16_t handle) {
-    MmiCmdCopies copies;
-    copies.className = "GetFwVersionCmd";
-    copies.partnerOnAgentRoute = true;
-    copies.make = [handle](MmiSide side, const std::string& name, uint32_t route) -> std::shared_ptr<BaseVovePacket> {
-        auto cmd = std::make_shared<GetFwVersionCmd>(handle, side == MmiSide::Agent ? 0 : 1);
-        cmd->mName = name;
-        cmd->mCmdRecipient = route;
-        std::vector<uint8_t> frame;
-        cmd->genPacket(frame);
-        return cmd;
-    };
-    return copies;
+MmiCmdCopies nvCopies(uint16_t handle, DeviceInfoNv item) {
+    const DeviceInfoNvRow& row = deviceInfoNvRow(item);
+    return mmiCmdCopies<DeviceInfoNvReadCmd>(handle, row.className, row);
 }
 
 std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
@@ -51,22 +27,19 @@ std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, size_t from, size_
                                 bytes.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
-using NameOf = std::string (*)(const std::string&, uint16_t);
-
-// One side's record from the answers filed under that side's names.
-DeviceInfo sideInfo(const DazaruBaseTask& task, NameOf nameOf) {
-    const uint16_t handle = static_cast<uint16_t>(task.mHandle);
-    auto record = [&](const char* className) { return findMmiRecord(task, nameOf(className, handle)); };
+// One side's record from the answers to that side's copies.
+DeviceInfo sideInfo(const DazaruBaseTask& task, const std::vector<std::shared_ptr<BaseVovePacket>>& side) {
+    auto record = [&](Read read) { return read < side.size() ? task.resultOf(side[read]) : nullptr; };
     DeviceInfo info;
-    const VoveBaseResult* userName = record(deviceInfoNvRow(DeviceInfoNv::UserName).className);
-    const VoveBaseResult* defaultName = record(deviceInfoNvRow(DeviceInfoNv::DefaultName).className);
+    const VoveBaseResult* userName = record(kUserName);
+    const VoveBaseResult* defaultName = record(kDefaultName);
     if (userName && !userName->mData.empty()) {
         info.setDeviceName(bytesToTrimmedString(userName->mData));
     } else if (defaultName) {
         info.setDeviceName(bytesToTrimmedString(defaultName->mData));
     }
-    if (const VoveBaseResult* version = record("GetFwVersionCmd")) info.setFwVersion(bytesToTrimmedString(version->mData));
-    if (const VoveBaseResult* fwInfo = record(deviceInfoNvRow(DeviceInfoNv::FwInfo).className)) {
+    if (const VoveBaseResult* version = record(kFwVersion)) info.setFwVersion(bytesToTrimmedString(version->mData));
+    if (const VoveBaseResult* fwInfo = record(kFwInfo)) {
         // A short answer gives short or empty pieces; nothing past its end is read.
         const std::string first = bytesToTrimmedString(slice(fwInfo->mData, 0, kFwInfoPiece));
         const std::string second = bytesToTrimmedString(slice(fwInfo->mData, kFwInfoPiece, 2 * kFwInfoPiece));
@@ -74,30 +47,27 @@ DeviceInfo sideInfo(const DazaruBaseTask& task, NameOf nameOf) {
         info.setFwInfo2(second);
         info.setFwInfo3(second);
     }
-    if (const VoveBaseResult* address = record(deviceInfoNvRow(DeviceInfoNv::BdAddress).className))
+    if (const VoveBaseResult* address = record(kBdAddress))
         info.setBdAddress(bytesToColonHexString(address->mData));
     info.kind = kDeviceInfoKind;
     return info;
 }
 }  // namespace
 
-GetDeviceInfoTask::GetDeviceInfoTask(uint16_t handle) : DazaruBaseTask(handle, kGetDeviceInfoType) {
-    mName = mmiName("GetDeviceInfoTask", handle);
-    mPriority = kMmiPriorityHigh;
-}
+GetDeviceInfoTask::GetDeviceInfoTask(uint16_t handle) : DazaruBaseTask(handle, kGetDeviceInfoTaskRow) {}
 
 void GetDeviceInfoTask::genTaskCmdList() {
     mTaskCmdList.clear();
     const uint16_t handle = static_cast<uint16_t>(mHandle);
-    appendAgentAndPartnerCmds(*this, readMmiDeviceFields(handle),
-                              {copiesOf(handle, DeviceInfoNv::DefaultName), copiesOf(handle, DeviceInfoNv::UserName),
-                               fwVersionCopies(handle), copiesOf(handle, DeviceInfoNv::FwInfo),
-                               copiesOf(handle, DeviceInfoNv::BdAddress)});
+    mCmds = appendAgentAndPartnerCmds(*this, readMmiDeviceFields(handle),
+                                      {nvCopies(handle, DeviceInfoNv::DefaultName), nvCopies(handle, DeviceInfoNv::UserName),
+                                       mmiSideQueryCopies<GetFwVersionCmd>(handle, "GetFwVersionCmd"),
+                                       nvCopies(handle, DeviceInfoNv::FwInfo), nvCopies(handle, DeviceInfoNv::BdAddress)});
 }
 
 std::vector<DeviceInfo> GetDeviceInfoTask::buildDeviceInfoList() const {
     const MmiDeviceFields fields = readMmiDeviceFields(static_cast<uint16_t>(mHandle));
-    DeviceInfo agent = sideInfo(*this, &mmiAgentName);
+    DeviceInfo agent = sideInfo(*this, mCmds.agent);
     agent.is_agent = 1;
     std::vector<DeviceInfo> list;
     if (fields.deviceType == kHeadset) {
@@ -110,7 +80,7 @@ std::vector<DeviceInfo> GetDeviceInfoTask::buildDeviceInfoList() const {
     agent.channel = fields.agentChannel != 0 ? 2 : 1;
     list.push_back(std::move(agent));
     if (fields.partnerExisting != 0) {
-        DeviceInfo partner = sideInfo(*this, &mmiPartnerName);
+        DeviceInfo partner = sideInfo(*this, mCmds.partner);
         partner.is_agent = 0;
         partner.role = 102;
         partner.channel = fields.agentChannel != 0 ? 1 : 2;
@@ -122,5 +92,5 @@ std::vector<DeviceInfo> GetDeviceInfoTask::buildDeviceInfoList() const {
 std::shared_ptr<BaseMessage> GetDeviceInfoTask::getResult() {
     if (const auto device = deviceDirectory().stateOf(static_cast<uint16_t>(mHandle)))
         storeDeviceInfoList(*device, buildDeviceInfoList());
-    return makeMmiResult(kDeviceInfoResultType);
+    return makeResult();
 }

@@ -3,12 +3,11 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/answer_reader.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "mmi/mmi_task.h"
 
 namespace {
-constexpr int32_t kSetDeviceNameType = 28;
-constexpr int32_t kDeviceNameResultType = 1002;
 constexpr size_t kNvKeyOffset = 7;
 }  // namespace
 
@@ -36,8 +35,8 @@ void SetClassicDeviceNameCmd::genPacket(std::vector<uint8_t>& out) {
 
 bool SetClassicDeviceNameCmd::respParser(const std::vector<uint8_t>& frame) {
     if (!BaseVovePacket::respParser(frame)) return false;
-    // The minimum length keeps the key's two bytes present.
-    const uint16_t key = static_cast<uint16_t>(mPureResp[kNvKeyOffset] | mPureResp[kNvKeyOffset + 1] << 8);
+    uint16_t key = 0;
+    if (!AnswerReader(*this).u16le(kNvKeyOffset, key)) return false;
     if (key != kUserDeviceNameNvKey) {
         LogSinkRegistry::logStep(mHandle, mName, "check nv id fail!");
         return false;
@@ -46,10 +45,7 @@ bool SetClassicDeviceNameCmd::respParser(const std::vector<uint8_t>& frame) {
 }
 
 SetDeviceNameTask::SetDeviceNameTask(uint16_t handle, std::string name)
-    : DazaruBaseTask(handle, kSetDeviceNameType), mDeviceName(std::move(name)) {
-    mName = mmiName("SetDeviceNameTask", handle);
-    mPriority = kMmiPriorityLow;
-}
+    : DazaruBaseTask(handle, kSetDeviceNameTaskRow), mDeviceName(std::move(name)) {}
 
 void SetDeviceNameTask::genTaskCmdList() {
     mTaskCmdList.clear();
@@ -58,4 +54,4 @@ void SetDeviceNameTask::genTaskCmdList() {
                               {mmiCmdCopies<SetClassicDeviceNameCmd>(handle, "SetClassicDeviceNameCmd", mDeviceName)});
 }
 
-std::shared_ptr<BaseMessage> SetDeviceNameTask::getResult() { return makeMmiResult(kDeviceNameResultType); }
+std::shared_ptr<BaseMessage> SetDeviceNameTask::getResult() { return makeResult(); }

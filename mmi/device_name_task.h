@@ -7,6 +7,7 @@
 
 #include "engine/base_task.h"
 #include "engine/vove_packet.h"
+#include "mmi/mmi_task.h"
 
 constexpr uint16_t kNvWriteCmdId = 0x0A0D;
 constexpr uint16_t kUserDeviceNameNvKey = 0xF203;
@@ -27,6 +28,8 @@ public:
 
     const std::string mDeviceName;
 };
+
+inline constexpr TaskRow kSetDeviceNameTaskRow = {"SetDeviceNameTask", 28, kMmiPriorityLow, 1002};
 
 // Writes the name into the agent (or headset) and then, relayed, into the partner.
 class SetDeviceNameTask final : public DazaruBaseTask {

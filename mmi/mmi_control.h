@@ -4,21 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/api_handler.h"
 #include "engine/common_control.h"
 
-class DazaruMmiControl;
-
-// One API id the MMI control serves: its handler and the names of its log lines.
-struct MmiApiEntry {
-    int apiId;
-    const char* handlerName;  // "DoGetBatteryInfo": begin and end lines use it
-    // False when the handler rejected the request (it has reported that already).
-    bool (*run)(DazaruMmiControl& control, const ApiInfo& info);
-};
-
-// The handler tables, one per family of features; execApi looks an id up in each in turn.
-const std::vector<MmiApiEntry>& mmiSettingsHandlers();     // module settings and the like
-const std::vector<MmiApiEntry>& mmiInformationHandlers();  // device information, name, battery, MMI state
+// The handler tables, one per family of features.
+const std::vector<ApiHandlerRow>& mmiSettingsHandlers();     // module settings and the like
+const std::vector<ApiHandlerRow>& mmiInformationHandlers();  // device information, name, battery, MMI state
+// Every row the MMI control serves: the families one after the other.
+const std::vector<ApiHandlerRow>& mmiApiHandlers();
 
 // Device information and settings: serves API ids 7-17, 19-33, 36-40, 48 and 50-52 once their handlers exist.
 class DazaruMmiControl : public DazaruCommonControl {

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,75 +12,48 @@
 // Handlers of the device-information, device-name, battery and MMI-state requests.
 namespace {
 
-constexpr int kApiGetDeviceInfo = 7;
-constexpr int kApiSetDeviceName = 8;
-constexpr int kApiGetBatteryInfo = 9;
-constexpr int kApiGetMmiState = 29;
-
-constexpr int32_t kDeviceNameResultType = 1002;
-constexpr int32_t kStatusCancel = 3;
 constexpr int32_t kDeviceTypeEarbuds = 1;
 
-// Delivered at once; ends the API record, so nothing may touch the record after this.
-bool reject(DazaruMmiControl& control, const std::string& warning, int32_t type, const char* message) {
-    control.logLine(warning, 0);
-    BaseMessage record;
-    record.type = type;
-    record.status = kStatusCancel;
-    std::snprintf(record.message, sizeof(record.message), "%s", message);
-    control.updateResult(record);
-    return false;
+void logPartnerFlag(DazaruCommonControl& control, const MmiDeviceFields& fields) {
+    logControlLine(control, ", variable = gIsPartnerExisting: " + std::to_string(fields.partnerExisting));
 }
 
-void logPartnerFlag(DazaruMmiControl& control, const MmiDeviceFields& fields) {
-    control.logLine(", variable = gIsPartnerExisting: " + std::to_string(fields.partnerExisting));
-}
-
-template <class Task, class... Args>
-bool queueTask(DazaruMmiControl& control, Args&&... args) {
-    auto task = std::make_shared<Task>(control.mHandle, std::forward<Args>(args)...);
-    task->mIsReportResult = true;
-    control.addTask(task);
-    return true;
-}
-
-bool doGetDeviceInfo(DazaruMmiControl& control, const ApiInfo&) {
+bool doGetDeviceInfo(DazaruCommonControl& control, const ApiInfo&) {
     logPartnerFlag(control, readMmiDeviceFields(control.mHandle));
-    return queueTask<GetDeviceInfoTask>(control);
+    return queueReportingTask<GetDeviceInfoTask>(control);
 }
 
-bool doSetDeviceName(DazaruMmiControl& control, const ApiInfo& info) {
+bool doSetDeviceName(DazaruCommonControl& control, const ApiInfo& info) {
+    const int32_t type = kSetDeviceNameTaskRow.resultType;
     // A block of another size did not come from the renaming request: treat it as missing
     // rather than read 1024 bytes out of it.
     const void* block = info.data.size() == kDeviceNameBlockSize ? info.data.data() : nullptr;
     std::string name;
-    if (!deviceNameFromBlock(block, name)) {
-        return reject(control, ", step = doSetDeviceName, warning = name is missing.", kDeviceNameResultType,
-               "SetDeviceName: name is missing.");
-    }
+    if (!deviceNameFromBlock(block, name))
+        return rejectRequest(control, "doSetDeviceName", "name is missing.", type, "SetDeviceName: name is missing.");
     const MmiDeviceFields fields = readMmiDeviceFields(control.mHandle);
     if (fields.deviceType == kDeviceTypeEarbuds && fields.partnerExisting == 0) {
-        return reject(control, ", step = doSetDeviceName, warning = Please check partner exists.", kDeviceNameResultType,
-               "SetDeviceName: Please check partner exists.");
+        return rejectRequest(control, "doSetDeviceName", "Please check partner exists.", type,
+                             "SetDeviceName: Please check partner exists.");
     }
-    return queueTask<SetDeviceNameTask>(control, std::move(name));
+    return queueReportingTask<SetDeviceNameTask>(control, std::move(name));
 }
 
-bool doGetBatteryInfo(DazaruMmiControl& control, const ApiInfo&) {
+bool doGetBatteryInfo(DazaruCommonControl& control, const ApiInfo&) {
     logPartnerFlag(control, readMmiDeviceFields(control.mHandle));
-    return queueTask<GetBatteryInfoTask>(control);
+    return queueReportingTask<GetBatteryInfoTask>(control);
 }
 
-bool doGetMmiState(DazaruMmiControl& control, const ApiInfo&) { return queueTask<GetMmiStateTask>(control); }
+bool doGetMmiState(DazaruCommonControl& control, const ApiInfo&) { return queueReportingTask<GetMmiStateTask>(control); }
 
 }  // namespace
 
-const std::vector<MmiApiEntry>& mmiInformationHandlers() {
-    static const std::vector<MmiApiEntry> entries = {
-        {kApiGetDeviceInfo, "DoGetDeviceInfo", &doGetDeviceInfo},
-        {kApiSetDeviceName, "DoSetDeviceName", &doSetDeviceName},
-        {kApiGetBatteryInfo, "DoGetBatteryInfo", &doGetBatteryInfo},
-        {kApiGetMmiState, "DoGetMmiState", &doGetMmiState},
+const std::vector<ApiHandlerRow>& mmiInformationHandlers() {
+    static const std::vector<ApiHandlerRow> rows = {
+        {ApiId::GET_DEVICE_INFO, "DoGetDeviceInfo", "step", &doGetDeviceInfo},
+        {ApiId::UNNAMED_8, "DoSetDeviceName", "step", &doSetDeviceName},
+        {ApiId::GET_BATTERY_INFO, "DoGetBatteryInfo", "step", &doGetBatteryInfo},
+        {ApiId::GET_MMI_STATE, "DoGetMmiState", "step", &doGetMmiState},
     };
-    return entries;
+    return rows;
 }

@@ -4,18 +4,18 @@
 #include <vector>
 
 #include "engine/base_task.h"
+#include "engine/row_cmd.h"
 #include "engine/vove_packet.h"
+#include "mmi/mmi_task.h"
 
 constexpr uint16_t kMmiStateCmdId = 0x2C80;
 
-// MMI state (0x2C80): the answer's byte 6 is the state, not a status.
-class GetMmiStateCmd final : public BaseVovePacket {
-public:
-    explicit GetMmiStateCmd(uint16_t handle);
-    // No payload.
-    void genPacket(std::vector<uint8_t>& out);
-    bool respParser(const std::vector<uint8_t>& frame) override;
-};
+// MMI state (0x2C80), no payload: the answer's byte 6 is the state, not a status.
+inline constexpr CmdRow kGetMmiStateCmdRow = {
+    "GetMmiStateCmd", kMmiStateCmdId, 0x5B, 7, kNoStatusByte, 2000, 3, CmdPayload::None, CmdRecord::ByteAt6, -1, 0, 0};
+using GetMmiStateCmd = RowCmd<BaseVovePacket, kGetMmiStateCmdRow>;
+
+inline constexpr TaskRow kGetMmiStateTaskRow = {"GetMmiStateTask", 49, kMmiPriorityLow, 5002};
 
 // Value 1 is the agent's (or the device's) state, 0 to 255.
 class GetMmiStateTask final : public DazaruBaseTask {
@@ -23,4 +23,6 @@ public:
     explicit GetMmiStateTask(uint16_t handle);
     std::shared_ptr<BaseMessage> getResult() override;
     void genTaskCmdList() override;
+
+    std::shared_ptr<GetMmiStateCmd> mCmd;
 };

@@ -1,11 +1,11 @@
 #include "mmi/mmi_task.h"
 
+#include "engine/answer_reader.h"
 #include "engine/common_queries.h"
 #include "engine/device_directory.h"
 #include "engine/hex_util.h"
 
 namespace {
-constexpr int32_t kResultCodeTooShort = 34;
 constexpr size_t kNvLengthOffset = 9;
 constexpr size_t kNvDataOffset = 11;
 
@@ -38,17 +38,6 @@ uint32_t agentRouteType(const MmiDeviceFields& fields) {
     return fields.connectedDeviceType == 0 ? kRouteLocal : kRouteRemote;
 }
 
-std::shared_ptr<BaseMessage> makeMmiResult(int32_t resultType) {
-    auto result = std::make_shared<BaseMessage>();
-    result->type = resultType;
-    return result;
-}
-
-const VoveBaseResult* findMmiRecord(const DazaruBaseTask& task, const std::string& name) {
-    const auto it = task.mResultMap.find(name);
-    return it == task.mResultMap.end() ? nullptr : it->second.get();
-}
-
 double mmiRecordByte(const VoveBaseResult* record) {
     if (!record || record->mData.empty()) return 0.0;
     return record->mData[0];
@@ -59,37 +48,33 @@ double mmiRecordU16(const VoveBaseResult* record) {
     return bytesToUint16(record->mData);
 }
 
-void appendAgentAndPartnerCmds(DazaruBaseTask& task, const MmiDeviceFields& fields,
-                               const std::vector<MmiCmdCopies>& cmds) {
+MmiSideCmds appendAgentAndPartnerCmds(DazaruBaseTask& task, const MmiDeviceFields& fields,
+                                      const std::vector<MmiCmdCopies>& cmds) {
     const uint16_t handle = static_cast<uint16_t>(task.mHandle);
     const uint32_t agentRoute = agentRouteType(fields);
+    MmiSideCmds made;
+    auto append = [&task](std::vector<std::shared_ptr<BaseVovePacket>>& side, std::shared_ptr<BaseVovePacket> cmd) {
+        if (cmd) task.mTaskCmdList.push_back(cmd);
+        side.push_back(std::move(cmd));
+    };
     for (const MmiCmdCopies& c : cmds) {
         const std::string name = c.nameWithoutHandle ? c.className + "_Agent" : mmiAgentName(c.className, handle);
-        if (auto cmd = c.make(MmiSide::Agent, name, agentRoute)) task.mTaskCmdList.push_back(std::move(cmd));
+        append(made.agent, c.make(MmiSide::Agent, name, agentRoute));
     }
-    if (fields.partnerExisting == 0) return;
+    if (fields.partnerExisting == 0) return made;
     for (const MmiCmdCopies& c : cmds) {
         const std::string name =
             c.nameWithoutHandle ? c.className + "_Partner" : mmiPartnerName(c.className, handle);
         const uint32_t route = c.partnerOnAgentRoute ? agentRoute : kRoutePartnerRelay;
-        if (auto cmd = c.make(MmiSide::Partner, name, route)) task.mTaskCmdList.push_back(std::move(cmd));
+        append(made.partner, c.make(MmiSide::Partner, name, route));
     }
+    return made;
 }
 
 bool checkNvAnswerLength(BaseVovePacket& packet, std::vector<uint8_t>* data) {
-    const std::vector<uint8_t>& answer = packet.mPureResp;
-    if (answer.size() < kNvDataOffset) {
-        packet.mResultCode = kResultCodeTooShort;
-        return false;
-    }
-    const size_t stated = static_cast<size_t>(answer[kNvLengthOffset] | answer[kNvLengthOffset + 1] << 8);
-    if (stated > answer.size() - kNvDataOffset) {
-        packet.mResultCode = kResultCodeTooShort;
-        return false;
-    }
-    if (data) {
-        const auto begin = answer.begin() + static_cast<std::ptrdiff_t>(kNvDataOffset);
-        data->assign(begin, begin + static_cast<std::ptrdiff_t>(stated));
-    }
+    AnswerReader answer(packet);
+    std::vector<uint8_t> value;
+    if (!answer.holds(kNvDataOffset) || !answer.lengthPrefixed16(kNvLengthOffset, value)) return false;
+    if (data) *data = std::move(value);
     return true;
 }

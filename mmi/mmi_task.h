@@ -42,11 +42,6 @@ MmiDeviceFields readMmiDeviceFields(uint16_t handle);
 // included, goes through route 1.
 uint32_t agentRouteType(const MmiDeviceFields& fields);
 
-// A fresh result record of the operation's type: STATUS_SUCCESS, values 0, empty message.
-std::shared_ptr<BaseMessage> makeMmiResult(int32_t resultType);
-
-// The record the engine filed under name, or null.
-const VoveBaseResult* findMmiRecord(const DazaruBaseTask& task, const std::string& name);
 // The record's first byte, or 0 when there is no record or it is empty.
 double mmiRecordByte(const VoveBaseResult* record);
 // The record's first two bytes as a little-endian u16, or 0 when it holds fewer.
@@ -93,10 +88,35 @@ MmiCmdCopies mmiCmdCopies(uint16_t handle, std::string className, Args... args) 
     return copies;
 }
 
+// The copies appendAgentAndPartnerCmds made, each side in the order of the commands given; no
+// partner copies without a partner.
+struct MmiSideCmds {
+    std::vector<std::shared_ptr<BaseVovePacket>> agent;
+    std::vector<std::shared_ptr<BaseVovePacket>> partner;
+};
+
+// Copies of a command that names the side it asks about: Cmd(handle, role), role 0 for the
+// agent and 1 for the partner. The agent answers for its partner, so both go the agent's way.
+template <class Cmd>
+MmiCmdCopies mmiSideQueryCopies(uint16_t handle, std::string className) {
+    MmiCmdCopies copies;
+    copies.className = std::move(className);
+    copies.partnerOnAgentRoute = true;
+    copies.make = [handle](MmiSide side, const std::string& name, uint32_t route) -> std::shared_ptr<BaseVovePacket> {
+        auto cmd = std::make_shared<Cmd>(handle, side == MmiSide::Agent ? 0 : 1);
+        cmd->mName = name;
+        cmd->mCmdRecipient = route;
+        std::vector<uint8_t> frame;
+        cmd->genPacket(frame);
+        return cmd;
+    };
+    return copies;
+}
+
 // Appends every agent copy in order, then, when the partner exists, every partner copy
-// (relayed, route 3, unless partnerOnAgentRoute) in the same order.
-void appendAgentAndPartnerCmds(DazaruBaseTask& task, const MmiDeviceFields& fields,
-                               const std::vector<MmiCmdCopies>& cmds);
+// (relayed, route 3, unless partnerOnAgentRoute) in the same order, and returns them.
+MmiSideCmds appendAgentAndPartnerCmds(DazaruBaseTask& task, const MmiDeviceFields& fields,
+                                      const std::vector<MmiCmdCopies>& cmds);
 
 // The NV-read answer as the base check keeps it: NV key at 7-8, data length at 9-10, data
 // from 11. Rejects with result code 34 an answer without the length field or one whose stated

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/answer_reader.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "mmi/mmi_task.h"
 
@@ -11,7 +12,6 @@ constexpr uint32_t kGetWordMinLength = 11;
 constexpr uint32_t kSetMinLength = 9;
 constexpr size_t kModuleOffset = 7;
 constexpr size_t kDataOffset = 9;
-constexpr int32_t kResultCodeTooShort = 34;
 
 void pushWord(std::vector<uint8_t>& bytes, uint16_t word) {
     bytes.push_back(static_cast<uint8_t>(word & 0xFF));
@@ -24,12 +24,10 @@ std::vector<uint8_t>& storeAndBuild(BaseVovePacket& packet, std::vector<uint8_t>
     return out;
 }
 
-bool moduleMatches(BaseVovePacket& packet, uint16_t module) {
-    if (packet.mPureResp.size() < kModuleOffset + 2) {
-        packet.mResultCode = kResultCodeTooShort;
-        return false;
-    }
-    if (answerWordAt(packet.mPureResp, kModuleOffset) == module) return true;
+bool moduleMatches(BaseVovePacket& packet, AnswerReader& answer, uint16_t module) {
+    uint16_t named = 0;
+    if (!answer.u16le(kModuleOffset, named)) return false;
+    if (named == module) return true;
     LogSinkRegistry::logStep(packet.mHandle, packet.mName, "check module id fail!");
     return false;
 }
@@ -63,38 +61,33 @@ std::vector<uint8_t>& ModuleGetSettingCmd::genPacket(std::vector<uint8_t>& out) 
 
 bool ModuleGetSettingCmd::respParser(const std::vector<uint8_t>& frame) {
     if (!BaseVovePacket::respParser(frame)) return false;
-    if (!moduleMatches(*this, mModule)) return false;
+    AnswerReader answer(*this);
+    if (!moduleMatches(*this, answer, mModule)) return false;
 
-    const std::vector<uint8_t>& answer = mPureResp;
-    // The minimum length covers the data of the family's own packets; a derived packet
-    // that lowers it still never reads past the answer.
-    const size_t dataWidth = mForm == ModuleValueForm::Byte ? 1 : 2;
-    if (answer.size() < kDataOffset + dataWidth) {
-        mResultCode = kResultCodeTooShort;
-        return false;
-    }
-    auto record = std::make_shared<VoveBaseResult>();
+    // The minimum length covers the data of the family's own packets; a derived packet that
+    // lowers it still never reads past the answer.
+    std::vector<uint8_t> data;
+    uint8_t byte = 0;
+    uint16_t enabled = 0;
     switch (mForm) {
     case ModuleValueForm::Byte:
-        record->mData.assign(1, answer[kDataOffset]);
+        if (!answer.u8(kDataOffset, byte)) return false;
+        data.assign(1, byte);
         break;
     case ModuleValueForm::Word:
-        record->mData.assign(answer.begin() + kDataOffset, answer.begin() + kDataOffset + 2);
+        if (!answer.bytes(kDataOffset, 2, data)) return false;
         break;
-    case ModuleValueForm::PowerOff: {
+    case ModuleValueForm::PowerOff:
         // Enable word at 9-10, and the time at 11-12 only when enabled.
-        if (answerWordAt(answer, kDataOffset) == 0) {
-            record->mData.assign(1, 0);
-            break;
-        }
-        if (answer.size() < kDataOffset + 4) {
-            mResultCode = kResultCodeTooShort;
+        if (!answer.u16le(kDataOffset, enabled)) return false;
+        if (enabled == 0)
+            data.assign(1, 0);
+        else if (!answer.bytes(kDataOffset + 2, 2, data))
             return false;
-        }
-        record->mData.assign(answer.begin() + kDataOffset + 2, answer.begin() + kDataOffset + 4);
         break;
     }
-    }
+    auto record = std::make_shared<VoveBaseResult>();
+    record->mData = std::move(data);
     addResult(std::move(record));
     return true;
 }
@@ -108,7 +101,8 @@ ModuleSetSettingCmd::ModuleSetSettingCmd(uint16_t handle, uint16_t module, const
 
 bool ModuleSetSettingCmd::respParser(const std::vector<uint8_t>& frame) {
     if (!BaseVovePacket::respParser(frame)) return false;
-    return moduleMatches(*this, mModule);
+    AnswerReader answer(*this);
+    return moduleMatches(*this, answer, mModule);
 }
 
 std::vector<uint8_t>& ModuleSetSettingCmd::genSetPacket(ModuleValueForm form, int64_t value,

@@ -1,30 +1,18 @@
 #include "mmi/module_setting_task.h"
 
-namespace {
-std::string getCmdNameOf(ModuleSetting s, uint16_t handle) {
-    return mmiName(moduleSettingRow(s).getCmdName, handle);
-}
-}  // namespace
-
-ModuleSettingTask::ModuleSettingTask(uint16_t handle, const ModuleTaskRow& row)
-    : DazaruBaseTask(handle, row.type), mResultType(row.resultType) {
-    mName = mmiName(row.name, handle);
-    mPriority = row.priority;
-}
-
 ModuleGetTask::ModuleGetTask(uint16_t handle, ModuleSetting setting)
-    : ModuleSettingTask(handle, moduleSettingTaskRow(setting).get), mSetting(setting) {}
+    : DazaruBaseTask(handle, moduleSettingRow(setting).get.task), mSetting(setting) {}
 
 void ModuleGetTask::genTaskCmdList() {
     mTaskCmdList.clear();
     const MmiDeviceFields fields = readMmiDeviceFields(static_cast<uint16_t>(mHandle));
     const ModuleSettingRow& row = moduleSettingRow(mSetting);
-    appendAgentCmd<ModuleGetSettingCmd>(*this, fields, row.module, row.getCmdName, row.form);
+    mCmd = appendAgentCmd<ModuleGetSettingCmd>(*this, fields, row.module, row.get.cmd, row.form);
 }
 
 std::shared_ptr<BaseMessage> ModuleGetTask::getResult() {
-    auto result = makeMmiResult(mResultType);
-    const VoveBaseResult* record = findMmiRecord(*this, getCmdNameOf(mSetting, static_cast<uint16_t>(mHandle)));
+    auto result = makeResult();
+    const VoveBaseResult* record = resultOf(mCmd);
     switch (moduleSettingRow(mSetting).form) {
     case ModuleValueForm::Byte: result->value1 = mmiRecordByte(record); break;
     case ModuleValueForm::Word: result->value1 = mmiRecordU16(record); break;
@@ -37,7 +25,7 @@ std::shared_ptr<BaseMessage> ModuleGetTask::getResult() {
 }
 
 SetAutoPowerOffStatusTask::SetAutoPowerOffStatusTask(uint16_t handle, int32_t interval)
-    : ModuleSettingTask(handle, moduleSettingTaskRow(ModuleSetting::AutoPowerOff).set),
+    : DazaruBaseTask(handle, moduleSettingRow(ModuleSetting::AutoPowerOff).set.task),
       mTime(static_cast<int64_t>(interval) * 60) {}
 
 void SetAutoPowerOffStatusTask::genTaskCmdList() {
@@ -45,10 +33,10 @@ void SetAutoPowerOffStatusTask::genTaskCmdList() {
     appendAgentCmd<SetAutoPowerOffStatusCmd>(*this, readMmiDeviceFields(static_cast<uint16_t>(mHandle)), mTime);
 }
 
-std::shared_ptr<BaseMessage> SetAutoPowerOffStatusTask::getResult() { return makeMmiResult(mResultType); }
+std::shared_ptr<BaseMessage> SetAutoPowerOffStatusTask::getResult() { return makeResult(); }
 
 SetSidetoneLevelTask::SetSidetoneLevelTask(uint16_t handle, int16_t level)
-    : ModuleSettingTask(handle, moduleSettingTaskRow(ModuleSetting::SidetoneLevel).set), mLevel(level) {}
+    : DazaruBaseTask(handle, moduleSettingRow(ModuleSetting::SidetoneLevel).set.task), mLevel(level) {}
 
 void SetSidetoneLevelTask::genTaskCmdList() {
     mTaskCmdList.clear();
@@ -57,34 +45,24 @@ void SetSidetoneLevelTask::genTaskCmdList() {
     cmd->mName = mmiName("SET_SIDETONE", handle);
 }
 
-std::shared_ptr<BaseMessage> SetSidetoneLevelTask::getResult() {
-    auto result = makeMmiResult(mResultType);
-    result->value1 = mLevel;
-    return result;
-}
+std::shared_ptr<BaseMessage> SetSidetoneLevelTask::getResult() { return makeResult(mLevel); }
 
 GetSidetoneStateTask::GetSidetoneStateTask(uint16_t handle)
-    : ModuleSettingTask(handle, moduleSettingTaskRow(ModuleSetting::SidetoneState).get) {}
+    : DazaruBaseTask(handle, moduleSettingRow(ModuleSetting::SidetoneState).get.task) {}
 
 void GetSidetoneStateTask::genTaskCmdList() {
     mTaskCmdList.clear();
     const MmiDeviceFields fields = readMmiDeviceFields(static_cast<uint16_t>(mHandle));
-    appendAgentCmd<GetSidetoneStateCmd>(*this, fields);
-    appendAgentCmd<GetSidetoneLevelCmd>(*this, fields);
+    mStateCmd = appendAgentCmd<GetSidetoneStateCmd>(*this, fields);
+    mLevelCmd = appendAgentCmd<GetSidetoneLevelCmd>(*this, fields);
 }
 
 std::shared_ptr<BaseMessage> GetSidetoneStateTask::getResult() {
-    const uint16_t handle = static_cast<uint16_t>(mHandle);
-    auto result = makeMmiResult(mResultType);
-    result->value1 = mmiRecordByte(findMmiRecord(*this, getCmdNameOf(ModuleSetting::SidetoneState, handle)));
-    result->value2 = mmiRecordU16(findMmiRecord(*this, getCmdNameOf(ModuleSetting::SidetoneLevel, handle)));
-    return result;
+    return makeResult(mmiRecordByte(resultOf(mStateCmd)), mmiRecordU16(resultOf(mLevelCmd)));
 }
 
 SetSidetoneStateTask::SetSidetoneStateTask(uint16_t handle, uint8_t onOff, uint16_t level)
-    : ModuleSettingTask(handle, moduleSettingTaskRow(ModuleSetting::SidetoneState).set),
-      mOnOff(onOff),
-      mLevel(level) {}
+    : DazaruBaseTask(handle, moduleSettingRow(ModuleSetting::SidetoneState).set.task), mOnOff(onOff), mLevel(level) {}
 
 void SetSidetoneStateTask::genTaskCmdList() {
     mTaskCmdList.clear();
@@ -93,4 +71,4 @@ void SetSidetoneStateTask::genTaskCmdList() {
     appendAgentCmd<SetSidetoneLevelCmd>(*this, fields, mLevel);
 }
 
-std::shared_ptr<BaseMessage> SetSidetoneStateTask::getResult() { return makeMmiResult(mResultType); }
+std::shared_ptr<BaseMessage> SetSidetoneStateTask::getResult() { return makeResult(); }

@@ -6,58 +6,18 @@
 #include "mmi/mmi_task.h"
 #include "mmi/module_setting_cmd.h"
 
-// The tasks that read and change the module settings. All send to the agent only.
-
-struct ModuleTaskRow {
-    const char* name;
-    int32_t type;
-    int32_t priority;
-    int32_t resultType;
-};
-
-struct ModuleSettingTaskRow {
-    ModuleSetting setting;
-    ModuleTaskRow get;
-    ModuleTaskRow set;
-};
-
-inline constexpr ModuleSettingTaskRow kModuleSettingTaskRows[] = {
-    {ModuleSetting::Touch, {"GetTouchStatusTask", 45, kMmiPriorityHigh, 1500},
-     {"SetTouchStatusTask", 46, kMmiPriorityLow, 1501}},
-    {ModuleSetting::AutoPowerOff, {"GetAutoPowerOffStatusTask", 34, kMmiPriorityHigh, 1504},
-     {"SetAutoPowerOffStatusTask", 35, kMmiPriorityLow, 1505}},
-    {ModuleSetting::AutoPlayPause, {"GetAutoPlayPauseStatusTask", 32, kMmiPriorityHigh, 1502},
-     {"SetAutoPlayPauseStatusTask", 33, kMmiPriorityLow, 1503}},
-    {ModuleSetting::SidetoneLevel, {"GetSidetoneLevelTask", 69, kMmiPriorityHigh, 1506},
-     {"SetSidetoneLevelTask", 70, kMmiPriorityLow, 1506}},
-    {ModuleSetting::SidetoneState, {"GetSidetoneStateTask", 47, kMmiPriorityHigh, 1508},
-     {"SetSidetoneStateTask", 48, kMmiPriorityLow, 1509}},
-    {ModuleSetting::AdvancedPassthrough, {"GetAdvancedPassthroughStatusTask", 56, kMmiPriorityHigh, 7000},
-     {"SetAdvancedPassthroughStatusTask", 57, kMmiPriorityLow, 7001}},
-    {ModuleSetting::VoicePrompts, {"GetVoicePromptsStatusTask", 52, kMmiPriorityLow, 1510},
-     {"SetVoicePromptsStatusTask", 53, kMmiPriorityLow, 1511}},
-};
-
-constexpr const ModuleSettingTaskRow& moduleSettingTaskRow(ModuleSetting s) {
-    return kModuleSettingTaskRows[static_cast<size_t>(s)];
-}
-
-// The common frame of these tasks: name, type and priority from its row of the table.
-class ModuleSettingTask : public DazaruBaseTask {
-public:
-    ModuleSettingTask(uint16_t handle, const ModuleTaskRow& row);
-
-protected:
-    const int32_t mResultType;
-};
+// The tasks that read and change the module settings, named, typed and prioritised by their
+// setting's row. All send to the agent only.
 
 // One get command; value 1 is the setting as the module's form reads it (the power-off time
 // in minutes).
-class ModuleGetTask : public ModuleSettingTask {
+class ModuleGetTask : public DazaruBaseTask {
 public:
     ModuleGetTask(uint16_t handle, ModuleSetting setting);
     std::shared_ptr<BaseMessage> getResult() override;
     void genTaskCmdList() override;
+
+    std::shared_ptr<ModuleGetSettingCmd> mCmd;
 
 private:
     const ModuleSetting mSetting;
@@ -71,13 +31,12 @@ public:
 
 // One set command of a one-byte module; no value reported.
 template <ModuleSetting S>
-class SetModuleByteTask final : public ModuleSettingTask {
+class SetModuleByteTask final : public DazaruBaseTask {
     static_assert(moduleSettingRow(S).form == ModuleValueForm::Byte, "one-byte modules only");
 
 public:
-    SetModuleByteTask(uint16_t handle, uint8_t value)
-        : ModuleSettingTask(handle, moduleSettingTaskRow(S).set), mValue(value) {}
-    std::shared_ptr<BaseMessage> getResult() override { return makeMmiResult(mResultType); }
+    SetModuleByteTask(uint16_t handle, uint8_t value) : DazaruBaseTask(handle, moduleSettingRow(S).set.task), mValue(value) {}
+    std::shared_ptr<BaseMessage> getResult() override { return makeResult(); }
     void genTaskCmdList() override {
         mTaskCmdList.clear();
         appendAgentCmd<SetModuleSettingCmd<S>>(*this, readMmiDeviceFields(static_cast<uint16_t>(mHandle)), mValue);
@@ -86,19 +45,8 @@ public:
     const uint8_t mValue;
 };
 
-using GetTouchStatusTask = GetModuleSettingTask<ModuleSetting::Touch>;
-using SetTouchStatusTask = SetModuleByteTask<ModuleSetting::Touch>;
-using GetAutoPlayPauseStatusTask = GetModuleSettingTask<ModuleSetting::AutoPlayPause>;
-using SetAutoPlayPauseStatusTask = SetModuleByteTask<ModuleSetting::AutoPlayPause>;
-using GetAutoPowerOffStatusTask = GetModuleSettingTask<ModuleSetting::AutoPowerOff>;
-using GetSidetoneLevelTask = GetModuleSettingTask<ModuleSetting::SidetoneLevel>;
-using GetVoicePromptsStatusTask = GetModuleSettingTask<ModuleSetting::VoicePrompts>;
-using SetVoicePromptsStatusTask = SetModuleByteTask<ModuleSetting::VoicePrompts>;
-using GetAdvancedPassthroughStatusTask = GetModuleSettingTask<ModuleSetting::AdvancedPassthrough>;
-using SetAdvancedPassthroughStatusTask = SetModuleByteTask<ModuleSetting::AdvancedPassthrough>;
-
 // Interval in minutes; the device is sent seconds, worked out in 64 bits.
-class SetAutoPowerOffStatusTask final : public ModuleSettingTask {
+class SetAutoPowerOffStatusTask final : public DazaruBaseTask {
 public:
     SetAutoPowerOffStatusTask(uint16_t handle, int32_t interval);
     std::shared_ptr<BaseMessage> getResult() override;
@@ -108,7 +56,7 @@ public:
 };
 
 // Its command is named "SET_SIDETONE(<handle>)"; value 1 echoes the level as signed 16 bits.
-class SetSidetoneLevelTask final : public ModuleSettingTask {
+class SetSidetoneLevelTask final : public DazaruBaseTask {
 public:
     SetSidetoneLevelTask(uint16_t handle, int16_t level);
     std::shared_ptr<BaseMessage> getResult() override;
@@ -118,14 +66,17 @@ public:
 };
 
 // On/off first, then the level; value 1 on/off, value 2 the level of the same device.
-class GetSidetoneStateTask final : public ModuleSettingTask {
+class GetSidetoneStateTask final : public DazaruBaseTask {
 public:
     explicit GetSidetoneStateTask(uint16_t handle);
     std::shared_ptr<BaseMessage> getResult() override;
     void genTaskCmdList() override;
+
+    std::shared_ptr<GetSidetoneStateCmd> mStateCmd;
+    std::shared_ptr<GetSidetoneLevelCmd> mLevelCmd;
 };
 
-class SetSidetoneStateTask final : public ModuleSettingTask {
+class SetSidetoneStateTask final : public DazaruBaseTask {
 public:
     SetSidetoneStateTask(uint16_t handle, uint8_t onOff, uint16_t level);
     std::shared_ptr<BaseMessage> getResult() override;
@@ -134,3 +85,37 @@ public:
     const uint8_t mOnOff;
     const uint16_t mLevel;
 };
+
+// The tasks of a setting's two operations: the family's own unless the setting has steps of
+// its own.
+template <ModuleSetting S>
+struct ModuleTasks {
+    using Get = GetModuleSettingTask<S>;
+    using Set = SetModuleByteTask<S>;
+};
+template <>
+struct ModuleTasks<ModuleSetting::AutoPowerOff> {
+    using Get = GetModuleSettingTask<ModuleSetting::AutoPowerOff>;
+    using Set = SetAutoPowerOffStatusTask;
+};
+template <>
+struct ModuleTasks<ModuleSetting::SidetoneLevel> {
+    using Get = GetModuleSettingTask<ModuleSetting::SidetoneLevel>;
+    using Set = SetSidetoneLevelTask;
+};
+template <>
+struct ModuleTasks<ModuleSetting::SidetoneState> {
+    using Get = GetSidetoneStateTask;
+    using Set = SetSidetoneStateTask;
+};
+
+using GetTouchStatusTask = ModuleTasks<ModuleSetting::Touch>::Get;
+using SetTouchStatusTask = ModuleTasks<ModuleSetting::Touch>::Set;
+using GetAutoPlayPauseStatusTask = ModuleTasks<ModuleSetting::AutoPlayPause>::Get;
+using SetAutoPlayPauseStatusTask = ModuleTasks<ModuleSetting::AutoPlayPause>::Set;
+using GetAutoPowerOffStatusTask = ModuleTasks<ModuleSetting::AutoPowerOff>::Get;
+using GetSidetoneLevelTask = ModuleTasks<ModuleSetting::SidetoneLevel>::Get;
+using GetVoicePromptsStatusTask = ModuleTasks<ModuleSetting::VoicePrompts>::Get;
+using SetVoicePromptsStatusTask = ModuleTasks<ModuleSetting::VoicePrompts>::Set;
+using GetAdvancedPassthroughStatusTask = ModuleTasks<ModuleSetting::AdvancedPassthrough>::Get;
+using SetAdvancedPassthroughStatusTask = ModuleTasks<ModuleSetting::AdvancedPassthrough>::Set;

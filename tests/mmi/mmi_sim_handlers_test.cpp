@@ -146,9 +146,9 @@ TEST_F(MmiSimHandlersTest, TasksRoundTripThroughTheSimulatedEarbuds) {
     // Both sides of one command, the partner's relayed.
     settings_->set(Earbud::Partner, 8, {0x01});
     DazaruBaseTask both(mmitest::kHandle, 56);
-    appendAgentAndPartnerCmds(both, readMmiDeviceFields(mmitest::kHandle),
-                              {mmiCmdCopies<GetAdvancedPassthroughStatusCmd>(mmitest::kHandle,
-                                                                             "GetAdvancedPassthroughStatusCmd")});
+    const MmiSideCmds cmds = appendAgentAndPartnerCmds(
+        both, readMmiDeviceFields(mmitest::kHandle),
+        {mmiCmdCopies<GetAdvancedPassthroughStatusCmd>(mmitest::kHandle, "GetAdvancedPassthroughStatusCmd")});
     ASSERT_EQ(both.mTaskCmdList.size(), 2u);
     for (auto& packet : both.mTaskCmdList) {
         const Bytes& raw = packet->mRawPacket;
@@ -156,8 +156,8 @@ TEST_F(MmiSimHandlersTest, TasksRoundTripThroughTheSimulatedEarbuds) {
         ASSERT_TRUE(packet->respParser(receive())) << packet->mName;
         both.setResults(packet->mName, packet->mResults);
     }
-    EXPECT_EQ(mmiRecordByte(findMmiRecord(both, "GetAdvancedPassthroughStatusCmd_Agent(0x0100)")), 0.0);
-    EXPECT_EQ(mmiRecordByte(findMmiRecord(both, "GetAdvancedPassthroughStatusCmd_Partner(0x0100)")), 1.0);
+    EXPECT_EQ(mmiRecordByte(both.resultOf(cmds.agent.at(0))), 0.0);
+    EXPECT_EQ(mmiRecordByte(both.resultOf(cmds.partner.at(0))), 1.0);
 }
 
 }  // namespace

@@ -49,7 +49,11 @@ TEST(MmiRouteRule, OnlyConnectedTypeZeroIsDirect) {
 }
 
 TEST(MmiResult, FreshRecordOfTheOperationsType) {
-    auto r = makeMmiResult(1500);
+    const DazaruBaseTask task(kHandle, TaskRow{"GetTouchStatusTask", 45, kMmiPriorityHigh, 1500});
+    EXPECT_EQ(task.mName, "GetTouchStatusTask(0x0100)");
+    EXPECT_EQ(task.mTaskType, 45);
+    EXPECT_EQ(task.mPriority, kMmiPriorityHigh);
+    auto r = task.makeResult();
     EXPECT_EQ(r->type, 1500);
     EXPECT_EQ(r->status, 0);
     EXPECT_EQ(r->value1, 0.0);
@@ -70,8 +74,12 @@ TEST(MmiRecords, ReadersCopeWithMissingOrShortRecords) {
     DazaruBaseTask task(kHandle, 45);
     auto rec = std::make_shared<VoveBaseResult>();
     task.mResultMap["A(0x0100)"] = rec;
-    EXPECT_EQ(findMmiRecord(task, "A(0x0100)"), rec.get());
-    EXPECT_EQ(findMmiRecord(task, "B(0x0100)"), nullptr);
+    BaseVovePacket a(kHandle), b(kHandle);
+    a.mName = "A(0x0100)";
+    b.mName = "B(0x0100)";
+    EXPECT_EQ(task.resultOf(a), rec.get());
+    EXPECT_EQ(task.resultOf(b), nullptr);
+    EXPECT_EQ(task.resultOf(std::shared_ptr<BaseVovePacket>()), nullptr);
 }
 
 class AgentAndPartnerForm : public ::testing::Test {
@@ -86,8 +94,11 @@ protected:
 TEST_F(AgentAndPartnerForm, AgentCopiesFirstThenRelayedPartnerCopies) {
     devices_.device->gIsPartnerExisting = 1;
     DazaruBaseTask task(kHandle, 29);
-    appendAgentAndPartnerCmds(task, readMmiDeviceFields(kHandle), twoCommands());
+    const MmiSideCmds cmds = appendAgentAndPartnerCmds(task, readMmiDeviceFields(kHandle), twoCommands());
     ASSERT_EQ(task.mTaskCmdList.size(), 4u);
+    // The copies come back side by side, in the order of the commands.
+    EXPECT_EQ(cmds.agent, (std::vector<std::shared_ptr<BaseVovePacket>>{task.mTaskCmdList[0], task.mTaskCmdList[1]}));
+    EXPECT_EQ(cmds.partner, (std::vector<std::shared_ptr<BaseVovePacket>>{task.mTaskCmdList[2], task.mTaskCmdList[3]}));
     const char* names[] = {"GetTouchStatusCmd_Agent(0x0100)", "SetSidetoneStateCmd_Agent(0x0100)",
                            "GetTouchStatusCmd_Partner(0x0100)", "SetSidetoneStateCmd_Partner(0x0100)"};
     const uint32_t routes[] = {1, 1, 3, 3};
@@ -108,9 +119,9 @@ TEST_F(AgentAndPartnerForm, AgentCopiesFirstThenRelayedPartnerCopies) {
     const Bytes setAnswer{0x05, 0x5B, 0x05, 0x00, 0x82, 0x2C, 0x00, 0x07, 0x00};
     ASSERT_TRUE(answerAll(task, {direct(0x80, agentAnswer), direct(0x80, setAnswer), relayed(0x80, partnerAnswer),
                                  relayed(0x80, setAnswer)}));
-    EXPECT_EQ(mmiRecordByte(findMmiRecord(task, "GetTouchStatusCmd_Agent(0x0100)")), 1.0);
-    ASSERT_NE(findMmiRecord(task, "GetTouchStatusCmd_Partner(0x0100)"), nullptr);
-    EXPECT_EQ(mmiRecordByte(findMmiRecord(task, "GetTouchStatusCmd_Partner(0x0100)")), 0.0);
+    EXPECT_EQ(mmiRecordByte(task.resultOf(cmds.agent[0])), 1.0);
+    ASSERT_NE(task.resultOf(cmds.partner[0]), nullptr);
+    EXPECT_EQ(mmiRecordByte(task.resultOf(cmds.partner[0])), 0.0);
 }
 
 TEST_F(AgentAndPartnerForm, NoPartnerCopyWithoutAPartnerWhateverTheDeviceType) {
