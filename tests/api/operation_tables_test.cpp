@@ -1,0 +1,132 @@
+// The tables that declare the operations agree with each other: what a request method queues
+// reaches a control that has a handler for it, and every handler can be reached.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api/api_info.h"
+#include "api/base_device.h"
+#include "engine/common_control_api.h"
+#include "mmi/mmi_control.h"
+#include "mmi/module_setting_cmd.h"
+
+namespace {
+
+// Ids that a request method queues before the control serving them has its handler; each
+// row leaves this list with the issue that brings its handler.
+const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
+    {ApiId::GET_ANC_SETTINGS, "settings"},
+    {ApiId::SET_ANC_SETTINGS, "settings"},
+    {ApiId::GET_GESTURE_STATUS, "settings"},
+    {ApiId::SET_GESTURE_STATUS, "settings"},
+    {ApiId::HANDLE_PHONE, "settings"},
+    {ApiId::GET_ALL_EQ_SETTINGS, "audio"},
+    {ApiId::GET_RUNNING_EQ_SETTINGS, "audio"},
+    {ApiId::SET_EQ_SETTINGS, "audio"},
+    {ApiId::UNNAMED_55, "audio"},
+    {ApiId::UNNAMED_56, "audio"},
+    {ApiId::UNNAMED_57, "audio"},
+    {ApiId::UNNAMED_58, "audio"},
+    {ApiId::LEA_SCAN_STOP, "LE Audio"},
+    {ApiId::LEA_GET_DEVICE_LIST, "LE Audio"},
+    {ApiId::SET_DEV_LINK_TYPE, "LE Audio"},
+    {ApiId::SET_DONGLE_BIS_NAME, "LE Audio"},
+    {ApiId::SET_DONGLE_BIS_QOS, "LE Audio"},
+    {ApiId::SET_DONGLE_BIS_CODE, "LE Audio"},
+    {ApiId::RU9275_SET_REPORTRATE, "keyboard/mouse"},
+    {ApiId::RU9275_GET_REPORTRATE, "keyboard/mouse"},
+    {ApiId::RU9275_SET_POWERSAVING, "keyboard/mouse"},
+    {ApiId::RU9275_GET_POWERSAVING, "keyboard/mouse"},
+    {ApiId::RU9275_SET_KEYREMAP, "keyboard/mouse"},
+    {ApiId::MOUSE_CHANGE_PROFILE, "keyboard/mouse"},
+    {ApiId::MOUSE_GET_PROFILE, "keyboard/mouse"},
+    {ApiId::MOUSE_RESTROE_SETTING, "keyboard/mouse"},
+    {ApiId::MOUSE_GET_BATTERY, "keyboard/mouse"},
+};
+
+// The handler rows of the controls that have any.
+const std::map<ControlKind, const std::vector<ApiHandlerRow>*>& handlerTables() {
+    static const std::map<ControlKind, const std::vector<ApiHandlerRow>*> tables = {
+        {ControlKind::Common, &commonApiHandlers()},
+        {ControlKind::Mmi, &mmiApiHandlers()},
+    };
+    return tables;
+}
+
+const ApiHandlerRow* handlerRow(ControlKind control, ApiId id) {
+    const auto table = handlerTables().find(control);
+    if (table == handlerTables().end()) return nullptr;
+    for (const ApiHandlerRow& row : *table->second)
+        if (row.apiId == id) return &row;
+    return nullptr;
+}
+
+TEST(OperationTables, EveryRequestHasANameARouteAndAHandlerThere) {
+    std::set<std::string> methods;
+    std::set<ApiId> unservedSeen;
+    for (size_t i = 0; i < kApiRequestTableSize; ++i) {
+        const ApiRequestEntry& request = kApiRequestTable[i];
+        SCOPED_TRACE(apiIdValue(request.apiId));
+        ASSERT_NE(request.method, nullptr);
+        EXPECT_NE(std::string(request.method), "");
+        EXPECT_TRUE(methods.insert(request.method).second) << request.method;
+        EXPECT_EQ(findApiRequest(request.apiId), &request);
+
+        const std::optional<ControlKind> route = apiRoute(apiIdValue(request.apiId));
+        ASSERT_TRUE(route) << request.method;
+        EXPECT_EQ(*route, request.control) << request.method;
+
+        const bool unserved = kUnservedUntilTheirIssue.count(request.apiId) != 0;
+        if (unserved) unservedSeen.insert(request.apiId);
+        EXPECT_EQ(handlerRow(*route, request.apiId) != nullptr, !unserved) << request.method;
+    }
+    // The list names request-table ids only, so that it shrinks as handlers arrive.
+    EXPECT_EQ(unservedSeen.size(), kUnservedUntilTheirIssue.size());
+}
+
+TEST(OperationTables, EveryHandlerRowIsRoutedToItsControlOnce) {
+    for (const auto& [control, rows] : handlerTables()) {
+        std::set<ApiId> ids;
+        for (const ApiHandlerRow& row : *rows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_TRUE(ids.insert(row.apiId).second);
+            EXPECT_EQ(apiRoute(apiIdValue(row.apiId)), std::optional<ControlKind>(control));
+            const std::string name = row.name;
+            EXPECT_TRUE(name.rfind("Do", 0) == 0 || name.rfind("do", 0) == 0);
+            EXPECT_TRUE(std::string(row.endWord) == "step" || std::string(row.endWord) == "state");
+            EXPECT_NE(row.run, nullptr);
+        }
+    }
+}
+
+// A setting's row is its whole operation: both ids reach the MMI control under the row's
+// handler names, and the ids are those of the setting's API names.
+TEST(OperationTables, EveryModuleSettingRowIsServedByTheMmiControl) {
+    std::set<uint16_t> modules;
+    for (const ModuleSettingRow& setting : kModuleSettingRows) {
+        SCOPED_TRACE(setting.get.task.name);
+        EXPECT_TRUE(modules.insert(setting.module).second);
+        for (const ModuleOperation* op : {&setting.get, &setting.set}) {
+            const ApiHandlerRow* row = handlerRow(ControlKind::Mmi, op->apiId);
+            ASSERT_NE(row, nullptr) << op->handler;
+            EXPECT_STREQ(row->name, op->handler);
+            // The handler and the API name the same operation: DoGetTouchStatus, GET_TOUCH_STATUS.
+            std::string upper;
+            for (const char* c = op->handler + 2; *c; ++c) {
+                if (std::isupper(static_cast<unsigned char>(*c)) && !upper.empty()) upper += '_';
+                upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+            }
+            EXPECT_EQ(apiName(apiIdValue(op->apiId)), upper);
+        }
+        // A bound always comes with the texts of its refusal.
+        for (const ModuleBound* bound : {&setting.least, &setting.most})
+            EXPECT_EQ(bound->warning == nullptr, bound->message == nullptr);
+    }
+}
+
+}  // namespace
