@@ -509,11 +509,15 @@ void DazaruBaseDevice::setDevLinkType(uint8_t linkType) {
 void DazaruBaseDevice::setDongleBisName(std::string text) {
     queueRequest(ApiId::SET_DONGLE_BIS_NAME, 0, 0, makeApiTextBlock(text));
 }
-void DazaruBaseDevice::setDongleBisQos(std::string text) { queueRequest(ApiId::SET_DONGLE_BIS_QOS, 0, 0, makeApiTextBlock(text)); }
+void DazaruBaseDevice::setDongleBisQos(std::string text) {
+    queueRequest(ApiId::SET_DONGLE_BIS_QOS, 0, 0, makeApiTextBlock(text));
+}
 void DazaruBaseDevice::setDongleBisCode(std::string text) {
     queueRequest(ApiId::SET_DONGLE_BIS_CODE, 0, 0, makeApiTextBlock(text));
 }
-void DazaruBaseDevice::setReportRate(uint16_t rate) { queueRequest(ApiId::RU9275_SET_REPORTRATE, mTarget.load(), rate, {}); }
+void DazaruBaseDevice::setReportRate(uint16_t rate) {
+    queueRequest(ApiId::RU9275_SET_REPORTRATE, mTarget.load(), rate, {});
+}
 void DazaruBaseDevice::getReportRate() { queueRequest(ApiId::RU9275_GET_REPORTRATE, 0, 0, {}); }
 
 void DazaruBaseDevice::setPowerSaving(uint32_t idle1timeout, uint32_t idle2timeout, uint32_t standbytimeout) {

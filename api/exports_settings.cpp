@@ -98,7 +98,9 @@ void SetAutoPowerOffStatusEx(uint16_t handle, int32_t auto_power_off_interval) {
     queueMmi(__func__, handle, ApiId::SET_AUTO_POWER_OFF_STATUS, auto_power_off_interval);
 }
 void GetMultiAIStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_MULTI_AI_STATUS); }
-void SetMultiAIStatusEx(uint16_t handle, int32_t AI_setting) { queueMmi(__func__, handle, ApiId::SET_MULTI_AI_STATUS, AI_setting); }
+void SetMultiAIStatusEx(uint16_t handle, int32_t AI_setting) {
+    queueMmi(__func__, handle, ApiId::SET_MULTI_AI_STATUS, AI_setting);
+}
 void SetFindMyBudsEx(uint16_t handle, int32_t find_me_channel, int32_t find_me_behavior) {
     queueMmi(__func__, handle, ApiId::SET_FIND_MY_BUDS, find_me_channel, find_me_behavior);
 }
@@ -122,7 +124,9 @@ void SetSmartSwitchStatusEx(uint16_t handle, int32_t smart_switch_setting) {
     queueMmi(__func__, handle, ApiId::SET_SMART_SWITCH_STATUS, smart_switch_setting);
 }
 void GetTouchStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_TOUCH_STATUS); }
-void SetTouchStatusEx(uint16_t handle, uint8_t touch_onoff) { queueMmi(__func__, handle, ApiId::SET_TOUCH_STATUS, touch_onoff); }
+void SetTouchStatusEx(uint16_t handle, uint8_t touch_onoff) {
+    queueMmi(__func__, handle, ApiId::SET_TOUCH_STATUS, touch_onoff);
+}
 void GetSidetoneStateEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_SIDETONE_STATE); }
 void SetSidetoneStateEx(uint16_t handle, uint8_t sidetone_onoff, int32_t sidetone_level) {
     queueMmi(__func__, handle, ApiId::SET_SIDETONE_STATE, sidetone_onoff, sidetone_level);
@@ -137,14 +141,24 @@ void HandlePhoneEx(uint16_t handle, uint32_t value) {
 
 void SetFactoryResetEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::SET_FACTORY_RESET); }
 void GetVoicePromptsStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_VOICE_PROMPTS_STATUS); }
-void SetVoicePromptsStatusEx(uint16_t handle, uint8_t vp_language) { queueMmi(__func__, handle, ApiId::SET_VOICE_PROMPTS_STATUS, vp_language); }
-void GetAdvancedPassthroughStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_ADVANCED_PASSTHROUGH_STATUS); }
+void SetVoicePromptsStatusEx(uint16_t handle, uint8_t vp_language) {
+    queueMmi(__func__, handle, ApiId::SET_VOICE_PROMPTS_STATUS, vp_language);
+}
+void GetAdvancedPassthroughStatusEx(uint16_t handle) {
+    queueMmi(__func__, handle, ApiId::GET_ADVANCED_PASSTHROUGH_STATUS);
+}
 void SetAdvancedPassthroughStatusEx(uint16_t handle, uint8_t adv_passthru_onoff) {
     queueMmi(__func__, handle, ApiId::SET_ADVANCED_PASSTHROUGH_STATUS, adv_passthru_onoff);
 }
-void GetEnvironmentDetectionInfoEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_ENVIRONMENT_DETECTION_INFO); }
-void GetEnvironmentDetectionStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_ENVIRONMENT_DETECTION_STATUS); }
-void SetEnvironmentDetectionStatusEx(uint16_t handle, uint8_t ed_onoff) { queueMmi(__func__, handle, ApiId::SET_ENVIRONMENT_DETECTION_STATUS, ed_onoff); }
+void GetEnvironmentDetectionInfoEx(uint16_t handle) {
+    queueMmi(__func__, handle, ApiId::GET_ENVIRONMENT_DETECTION_INFO);
+}
+void GetEnvironmentDetectionStatusEx(uint16_t handle) {
+    queueMmi(__func__, handle, ApiId::GET_ENVIRONMENT_DETECTION_STATUS);
+}
+void SetEnvironmentDetectionStatusEx(uint16_t handle, uint8_t ed_onoff) {
+    queueMmi(__func__, handle, ApiId::SET_ENVIRONMENT_DETECTION_STATUS, ed_onoff);
+}
 void GetAudioFeatureCapability(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_AUDIO_FEATURE_CAPABILITY); }
 
 // ---- game/chat audio ----

@@ -15,7 +15,8 @@ bool runApiHandlers(DazaruCommonControl& control, const std::vector<ApiHandlerRo
     for (const ApiHandlerRow& row : rows) {
         if (apiIdValue(row.apiId) != info.apiId) continue;
         logControlLine(control, std::string(", step = ") + row.name + "-begin");
-        if (row.run(control, info)) logControlLine(control, std::string(", ") + row.endWord + " = " + row.name + "-end");
+        if (row.run(control, info))
+            logControlLine(control, std::string(", ") + row.endWord + " = " + row.name + "-end");
         return true;
     }
     logControlLine(control, ", warning = unknown Api", 0);

@@ -54,7 +54,8 @@ uint32_t queryRecipient(uint16_t handle, const std::string& tag) {
 }
 
 const VoveBaseResult* warnNoRecord(const DazaruBaseTask& task, const std::string& name) {
-    LogSinkRegistry::log(task.mHandle, 0, "tag = " + task.mName + ", step = getResult(), warning = no record of " + name);
+    LogSinkRegistry::log(task.mHandle, 0,
+                         "tag = " + task.mName + ", step = getResult(), warning = no record of " + name);
     return nullptr;
 }
 

@@ -59,14 +59,14 @@ std::shared_ptr<Cmd> appendQuery(DazaruBaseTask& task) {
 }  // namespace queries
 
 // clang-format off
-inline constexpr CmdRow kGetDeviceTypeCmdRow =
-    {"GetDeviceTypeCmd",   kNvReadCmdId, 0x5B, 11, 6,             2000, 3, CmdPayload::NvRead, CmdRecord::NvValue, -1, 0xF2B0, 0x183D};
-inline constexpr CmdRow kGetAgentChannelCmdRow =
-    {"GetAgentChannelCmd", 0x0CD4, 0x5B, 8,  6,             2000, 3, CmdPayload::None,   CmdRecord::ByteAt7, -1, 0, 0};
-inline constexpr CmdRow kVoveGetPmxRoleRow =
-    {"VoveGetPmxRole",     0x0CC4, 0x5B, 6,  kNoStatusByte, 2000, 3, CmdPayload::None,   CmdRecord::ByteAt7, -1, 0, 0};
-inline constexpr CmdRow kGetAvaDstCmdRow =
-    {"GetAvaDstCmd",       0x0D00, 0x5B, 6,  kNoStatusByte, 9000, 3, CmdPayload::None,   CmdRecord::From6,   -1, 0, 0};
+inline constexpr CmdRow kGetDeviceTypeCmdRow = {"GetDeviceTypeCmd", kNvReadCmdId, 0x5B, 11, 6, 2000, 3,
+                                                CmdPayload::NvRead, CmdRecord::NvValue, -1, 0xF2B0, 0x183D};
+inline constexpr CmdRow kGetAgentChannelCmdRow = {"GetAgentChannelCmd", 0x0CD4, 0x5B, 8, 6, 2000, 3,
+                                                  CmdPayload::None, CmdRecord::ByteAt7, -1, 0, 0};
+inline constexpr CmdRow kVoveGetPmxRoleRow = {"VoveGetPmxRole", 0x0CC4, 0x5B, 6, kNoStatusByte, 2000, 3,
+                                              CmdPayload::None, CmdRecord::ByteAt7, -1, 0, 0};
+inline constexpr CmdRow kGetAvaDstCmdRow = {"GetAvaDstCmd", 0x0D00, 0x5B, 6, kNoStatusByte, 9000, 3,
+                                            CmdPayload::None, CmdRecord::From6, -1, 0, 0};
 
 inline constexpr TaskRow kGetDeviceTypeTaskRow = {"GetDeviceTypeTask", 19, 0, 9002};
 inline constexpr TaskRow kGetAgentChannelTaskRow = {"GetAgentChannelTask", 21, 0, 9003};

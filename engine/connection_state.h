@@ -10,8 +10,8 @@
 #include "engine/vove_packet.h"
 
 // Connection-state probe (0x2C80); the answer's byte 6 is the state and becomes the record.
-inline constexpr CmdRow kVoveCheckConnStateRow = {
-    "VoveCheckConnState", 0x2C80, 0x5B, 7, kNoStatusByte, 9000, 3, CmdPayload::None, CmdRecord::ByteAt6, -1, 0, 0};
+inline constexpr CmdRow kVoveCheckConnStateRow = {"VoveCheckConnState", 0x2C80, 0x5B, 7, kNoStatusByte, 9000, 3,
+                                                  CmdPayload::None, CmdRecord::ByteAt6, -1, 0, 0};
 using VoveCheckConnState = RowCmd<BaseFotaVovePacket, kVoveCheckConnStateRow>;
 
 // LE device status (0x2C93) of the remote device at mAddress. Status 0xFF: not connected.

@@ -90,8 +90,8 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
         return true;
     case CmdRecord::ByteAt7:
         if (!answer.u8(7, value)) {
-            LogSinkRegistry::log(packet.mHandle, 0,
-                                 "tag = " + packet.mName + ", step = respParser(), message = no value byte in the answer");
+            LogSinkRegistry::log(packet.mHandle, 0, "tag = " + packet.mName +
+                                                        ", step = respParser(), message = no value byte in the answer");
             return false;
         }
         keep(packet, {value});

@@ -3,7 +3,8 @@
 #include "engine/hex_util.h"
 
 DazaruBtHidFotaControl::DazaruBtHidFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
-    : DazaruFotaControl(handle, listener, std::move(host), "DazaruBtHidFotaControl", controlKey(ControlKind::BtHidFota)) {}
+    : DazaruFotaControl(handle, listener, std::move(host), "DazaruBtHidFotaControl",
+                        controlKey(ControlKind::BtHidFota)) {}
 
 DazaruBtHidFotaControl::~DazaruBtHidFotaControl() = default;
 

@@ -60,9 +60,11 @@ void GetDeviceInfoTask::genTaskCmdList() {
     mTaskCmdList.clear();
     const uint16_t handle = static_cast<uint16_t>(mHandle);
     mCmds = appendAgentAndPartnerCmds(*this, readMmiDeviceFields(handle),
-                                      {nvCopies(handle, DeviceInfoNv::DefaultName), nvCopies(handle, DeviceInfoNv::UserName),
+                                      {nvCopies(handle, DeviceInfoNv::DefaultName),
+                                       nvCopies(handle, DeviceInfoNv::UserName),
                                        mmiSideQueryCopies<GetFwVersionCmd>(handle, "GetFwVersionCmd"),
-                                       nvCopies(handle, DeviceInfoNv::FwInfo), nvCopies(handle, DeviceInfoNv::BdAddress)});
+                                       nvCopies(handle, DeviceInfoNv::FwInfo),
+                                       nvCopies(handle, DeviceInfoNv::BdAddress)});
 }
 
 std::vector<DeviceInfo> GetDeviceInfoTask::buildDeviceInfoList() const {

@@ -44,7 +44,9 @@ bool doGetBatteryInfo(DazaruCommonControl& control, const ApiInfo&) {
     return queueReportingTask<GetBatteryInfoTask>(control);
 }
 
-bool doGetMmiState(DazaruCommonControl& control, const ApiInfo&) { return queueReportingTask<GetMmiStateTask>(control); }
+bool doGetMmiState(DazaruCommonControl& control, const ApiInfo&) {
+    return queueReportingTask<GetMmiStateTask>(control);
+}
 
 }  // namespace
 

@@ -72,18 +72,23 @@ struct MmiCmdCopies {
     bool nameWithoutHandle = false;
 };
 
+// A copy made: named, routed, its frame built.
+template <class Cmd>
+std::shared_ptr<BaseVovePacket> mmiCopy(std::shared_ptr<Cmd> cmd, const std::string& name, uint32_t route) {
+    cmd->mName = name;
+    cmd->mCmdRecipient = route;
+    std::vector<uint8_t> frame;
+    cmd->genPacket(frame);
+    return cmd;
+}
+
 // Copies of a command whose construction does not depend on the side.
 template <class Cmd, class... Args>
 MmiCmdCopies mmiCmdCopies(uint16_t handle, std::string className, Args... args) {
     MmiCmdCopies copies;
     copies.className = std::move(className);
-    copies.make = [=](MmiSide, const std::string& name, uint32_t route) -> std::shared_ptr<BaseVovePacket> {
-        auto cmd = std::make_shared<Cmd>(handle, args...);
-        cmd->mName = name;
-        cmd->mCmdRecipient = route;
-        std::vector<uint8_t> frame;
-        cmd->genPacket(frame);
-        return cmd;
+    copies.make = [=](MmiSide, const std::string& name, uint32_t route) {
+        return mmiCopy(std::make_shared<Cmd>(handle, args...), name, route);
     };
     return copies;
 }
@@ -102,13 +107,8 @@ MmiCmdCopies mmiSideQueryCopies(uint16_t handle, std::string className) {
     MmiCmdCopies copies;
     copies.className = std::move(className);
     copies.partnerOnAgentRoute = true;
-    copies.make = [handle](MmiSide side, const std::string& name, uint32_t route) -> std::shared_ptr<BaseVovePacket> {
-        auto cmd = std::make_shared<Cmd>(handle, side == MmiSide::Agent ? 0 : 1);
-        cmd->mName = name;
-        cmd->mCmdRecipient = route;
-        std::vector<uint8_t> frame;
-        cmd->genPacket(frame);
-        return cmd;
+    copies.make = [handle](MmiSide side, const std::string& name, uint32_t route) {
+        return mmiCopy(std::make_shared<Cmd>(handle, side == MmiSide::Agent ? 0 : 1), name, route);
     };
     return copies;
 }

@@ -100,8 +100,10 @@ struct ModuleSettingRow {
 // clang-format off
 inline constexpr ModuleSettingRow kModuleSettingRows[] = {
     {ModuleSetting::Touch, 0, ModuleValueForm::Byte,
-     {ApiId::GET_TOUCH_STATUS, "DoGetTouchStatus", {"GetTouchStatusTask", 45, kMmiPriorityHigh, 1500}, "GetTouchStatusCmd"},
-     {ApiId::SET_TOUCH_STATUS, "DoSetTouchStatus", {"SetTouchStatusTask", 46, kMmiPriorityLow, 1501}, "SetTouchStatusCmd"},
+     {ApiId::GET_TOUCH_STATUS, "DoGetTouchStatus", {"GetTouchStatusTask", 45, kMmiPriorityHigh, 1500},
+      "GetTouchStatusCmd"},
+     {ApiId::SET_TOUCH_STATUS, "DoSetTouchStatus", {"SetTouchStatusTask", 46, kMmiPriorityLow, 1501},
+      "SetTouchStatusCmd"},
      "touch_onoff", nullptr, kNoBound, {1, "onoff must be 0 or 1.", "SetTouchStatus: onoff must be 0 or 1."}},
     // Above 1092 minutes the interval in seconds no longer fits the device's 16-bit field.
     {ModuleSetting::AutoPowerOff, 1, ModuleValueForm::PowerOff,

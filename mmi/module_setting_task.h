@@ -35,7 +35,8 @@ class SetModuleByteTask final : public DazaruBaseTask {
     static_assert(moduleSettingRow(S).form == ModuleValueForm::Byte, "one-byte modules only");
 
 public:
-    SetModuleByteTask(uint16_t handle, uint8_t value) : DazaruBaseTask(handle, moduleSettingRow(S).set.task), mValue(value) {}
+    SetModuleByteTask(uint16_t handle, uint8_t value)
+        : DazaruBaseTask(handle, moduleSettingRow(S).set.task), mValue(value) {}
     std::shared_ptr<BaseMessage> getResult() override { return makeResult(); }
     void genTaskCmdList() override {
         mTaskCmdList.clear();

@@ -4,7 +4,8 @@
 #include "libLinker/common/log_sink_registry.h"
 
 DazaruRelayFotaControl::DazaruRelayFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
-    : DazaruRelayFotaControl(handle, listener, std::move(host), "DazaruRelayFotaControl", controlKey(ControlKind::RelayFota)) {}
+    : DazaruRelayFotaControl(handle, listener, std::move(host), "DazaruRelayFotaControl",
+                             controlKey(ControlKind::RelayFota)) {}
 
 DazaruRelayFotaControl::DazaruRelayFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host,
                       const char* className, const char* key)

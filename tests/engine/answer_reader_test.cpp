@@ -54,24 +54,17 @@ TEST(AnswerReader, ReadsUpToTheEndAndRefusesPastIt) {
             return r.bytes(at, n, out);
         };
     };
-    auto from = [](size_t at) {
-        return [at](AnswerReader& r, Bytes& out) {
+    // The reads of a run of bytes that an offset alone describes.
+    using RunRead = bool (AnswerReader::*)(size_t, std::vector<uint8_t>&);
+    auto run = [](RunRead read, size_t at) {
+        return [read, at](AnswerReader& r, Bytes& out) {
             out = {0xEE};
-            return r.bytesFrom(at, out);
+            return (r.*read)(at, out);
         };
     };
-    auto prefixed8 = [](size_t at) {
-        return [at](AnswerReader& r, Bytes& out) {
-            out = {0xEE};
-            return r.lengthPrefixed8(at, out);
-        };
-    };
-    auto prefixed16 = [](size_t at) {
-        return [at](AnswerReader& r, Bytes& out) {
-            out = {0xEE};
-            return r.lengthPrefixed16(at, out);
-        };
-    };
+    auto from = [run](size_t at) { return run(&AnswerReader::bytesFrom, at); };
+    auto prefixed8 = [run](size_t at) { return run(&AnswerReader::lengthPrefixed8, at); };
+    auto prefixed16 = [run](size_t at) { return run(&AnswerReader::lengthPrefixed16, at); };
     auto holds = [](uint64_t n) {
         return [n](AnswerReader& r, Bytes& out) {
             out.clear();

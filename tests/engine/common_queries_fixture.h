@@ -92,6 +92,8 @@ inline Bytes answer(uint8_t prefix, uint8_t type, uint16_t id, const Bytes& payl
     const size_t length = payload.size() + 2;
     Bytes f{prefix, 0x05, type, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
             static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
+    // Room first: GCC 12 otherwise warns about the insert into the seven-byte start.
+    f.reserve(f.size() + payload.size());
     f.insert(f.end(), payload.begin(), payload.end());
     return f;
 }
