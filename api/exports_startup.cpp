@@ -41,7 +41,7 @@ int32_t openEntry(int32_t handle, const InitParams& params) {
         device->getRU9275Control();
     } else {
         auto record = std::make_shared<BaseApiScheduleData>();
-        record->priority = 0;
+        record->priority = kApiRequestPriority;
         record->lockerKey = device->mCommonControlKey;
         record->apiInfo.apiId = apiIdValue(ApiId::GET_PRODUCT_CATEGORY);
         record->apiInfo.handle = static_cast<uint16_t>(handle);

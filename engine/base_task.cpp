@@ -9,7 +9,7 @@ DazaruBaseTask::DazaruBaseTask(uint16_t handle, int taskType) : mHandle(handle),
 DazaruBaseTask::DazaruBaseTask(uint16_t handle, const TaskRow& row)
     : mHandle(handle),
       mPriority(row.priority),
-      mName(std::string(row.name) + "(" + uint16ToHex(handle, false) + ")"),
+      mName(nameWithHandle(row.name, handle)),
       mTaskType(row.type),
       mResultType(row.resultType) {}
 

@@ -43,3 +43,7 @@ std::string redactedHex(const std::vector<uint8_t>& bytes, size_t headerLength) 
     return "0x" + toHexString(bytes.data(), head) + "<" + std::to_string(bytes.size() - head) +
            " bytes redacted>";
 }
+
+std::string nameWithHandle(const std::string& name, uint16_t handle) {
+    return name + "(" + uint16ToHex(handle, false) + ")";
+}

@@ -8,6 +8,8 @@
 std::string toPrefixedHex(const std::vector<uint8_t>& bytes);
 // The value's two bytes, low byte first when littleEndian.
 std::string uint16ToHex(uint16_t value, bool littleEndian);
+// "Name(0x0100)": a class name and the handle, high byte first, as packets and tasks are named.
+std::string nameWithHandle(const std::string& name, uint16_t handle);
 // The value's four bytes, low byte first: 4096 gives "0x00100000".
 std::string uint32ToLittleEndianHex(uint32_t value);
 // bytes[0] | bytes[1] << 8; missing bytes count as 0, extra bytes are ignored.

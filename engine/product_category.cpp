@@ -120,7 +120,7 @@ std::shared_ptr<VoveReadNV> appendRead(DazaruBaseTask& task, const NvRead& read,
                                        int32_t resultType = -1) {
     const uint16_t handle = static_cast<uint16_t>(task.mHandle);
     auto packet = std::make_shared<VoveReadNV>(handle);
-    packet->mName = std::string(read.name) + "(" + handleText(handle) + ")";
+    packet->mName = nameWithHandle(read.name, handle);
     packet->mNvKey = read.key;
     packet->mCmdRecipient = recipient;
     packet->mResultType = resultType;

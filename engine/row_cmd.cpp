@@ -5,6 +5,7 @@
 
 #include "engine/answer_reader.h"
 #include "engine/common_queries.h"
+#include "engine/hex_util.h"
 #include "libLinker/common/log_sink_registry.h"
 
 namespace {
@@ -57,7 +58,7 @@ bool NvReadPacket::keepNvValue() {
 }
 
 void applyCmdRow(BaseVovePacket& packet, const CmdRow& row) {
-    packet.mName = std::string(row.name) + "(" + queries::handleText(packet.mHandle) + ")";
+    packet.mName = nameWithHandle(row.name, packet.mHandle);
     packet.mVoveCmdId = row.cmdId;
     packet.mRespType = row.respType;
     packet.mMinRespLength = row.minRespLength;

@@ -8,18 +8,14 @@
 namespace {
 constexpr size_t kNvLengthOffset = 9;
 constexpr size_t kNvDataOffset = 11;
-
-std::string withHandle(const std::string& name, uint16_t handle) {
-    return name + "(" + uint16ToHex(handle, false) + ")";
-}
 }  // namespace
 
-std::string mmiName(const std::string& className, uint16_t handle) { return withHandle(className, handle); }
+std::string mmiName(const std::string& className, uint16_t handle) { return nameWithHandle(className, handle); }
 std::string mmiAgentName(const std::string& className, uint16_t handle) {
-    return withHandle(className + "_Agent", handle);
+    return nameWithHandle(className + "_Agent", handle);
 }
 std::string mmiPartnerName(const std::string& className, uint16_t handle) {
-    return withHandle(className + "_Partner", handle);
+    return nameWithHandle(className + "_Partner", handle);
 }
 
 MmiDeviceFields readMmiDeviceFields(uint16_t handle) {
