@@ -12,8 +12,6 @@ DazaruMmiControl::~DazaruMmiControl() = default;
 
 bool DazaruMmiControl::isNotifyFromDevice(const std::vector<uint8_t>&) { return false; }
 
-void DazaruMmiControl::logLine(const std::string& text, int level) const { logControlLine(*this, text, level); }
-
 const std::vector<ApiHandlerRow>& mmiApiHandlers() {
     static const std::vector<ApiHandlerRow> rows = [] {
         std::vector<ApiHandlerRow> all = mmiSettingsHandlers();

@@ -21,7 +21,4 @@ public:
     // Its frames are answers only: indications are left to the other controls.
     bool isNotifyFromDevice(const std::vector<uint8_t>& frame) override;
     bool execApi(ApiInfo info) override;
-
-    // Writes "tag = <tag><text>" at the given level for this control's handle.
-    void logLine(const std::string& text, int level = 2) const;
 };

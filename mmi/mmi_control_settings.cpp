@@ -41,8 +41,9 @@ bool runSet(DazaruCommonControl& control, const ApiInfo& info) {
     logInput(control, row.input, info.param1);
     if constexpr (row.secondInput != nullptr) logInput(control, row.secondInput, info.param2);
     const auto value = moduleInput<row.form>(info.param1);
-    auto refuse = [&control, &row](const ModuleBound& bound) {
-        return rejectRequest(control, row.set.handler, bound.warning, row.set.task.resultType, bound.message);
+    auto refuse = [&control](const ModuleBound& bound) {
+        const ModuleOperation& set = moduleSettingRow(S).set;
+        return rejectRequest(control, set.handler, bound.warning, set.task.resultType, bound.message);
     };
     if (row.least.warning && value < row.least.limit) return refuse(row.least);
     if (row.most.warning && value > row.most.limit) return refuse(row.most);
