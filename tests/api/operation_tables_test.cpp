@@ -12,6 +12,7 @@
 #include "api/api_info.h"
 #include "api/base_device.h"
 #include "engine/common_control_api.h"
+#include "keyboard_mouse/ru9275_control.h"
 #include "mmi/mmi_control.h"
 #include "mmi/module_setting_cmd.h"
 
@@ -38,8 +39,6 @@ const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
     {ApiId::SET_DONGLE_BIS_NAME, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_QOS, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_CODE, "LE Audio"},
-    {ApiId::RU9275_SET_REPORTRATE, "keyboard/mouse"},
-    {ApiId::RU9275_GET_REPORTRATE, "keyboard/mouse"},
     {ApiId::RU9275_SET_POWERSAVING, "keyboard/mouse"},
     {ApiId::RU9275_GET_POWERSAVING, "keyboard/mouse"},
     {ApiId::RU9275_SET_KEYREMAP, "keyboard/mouse"},
@@ -54,6 +53,7 @@ const std::map<ControlKind, const std::vector<ApiHandlerRow>*>& handlerTables() 
     static const std::map<ControlKind, const std::vector<ApiHandlerRow>*> tables = {
         {ControlKind::Common, &commonApiHandlers()},
         {ControlKind::Mmi, &mmiApiHandlers()},
+        {ControlKind::RU9275, &ru9275ApiHandlers()},
     };
     return tables;
 }
