@@ -141,7 +141,8 @@ TEST_F(DeviceListTaskTest, ConnectedListTaskAppliesThePairedThenTheConnectedReco
     EXPECT_EQ(addressOf(list[0]), address(0xE1));
     EXPECT_EQ(list[1].status.connected, 1);
     EXPECT_EQ(list[1].link_type, 1);
-    EXPECT_EQ(list[1].status.handle, 0x0001);
+    const uint16_t handle = list[1].status.handle;  // a packed field: read by value
+    EXPECT_EQ(handle, 0x0001);
     EXPECT_EQ(list[3].status.connected, 0);
 }
 
