@@ -33,7 +33,9 @@ protected:
     static constexpr uint16_t kPid = 0x5678;
     static constexpr uint16_t kBystanderPid = 0x5679;
 
-    explicit SettingsSimFixture(double clockFactor = 1.0) : clock_(clockFactor) {}
+    // Connected-device type 1 puts the role byte 0x80 before every frame; 0 sends them as they are.
+    explicit SettingsSimFixture(double clockFactor = 1.0, uint32_t connectedDeviceType = 1)
+        : clock_(clockFactor), connectedDeviceType_(connectedDeviceType) {}
 
     void SetUp() override {
         CloseDazaruSDKEx();
@@ -71,8 +73,7 @@ protected:
         sim::unplugAll();
     }
 
-    // Answers the start-up's product-category read as a headset; route 1 (connected-device
-    // type 1), so the frames carry the role byte 0x80.
+    // Answers the start-up's product-category read as a headset.
     std::shared_ptr<sim::SimDevice> plugHeadset(uint16_t pid) {
         auto d = sim::SimDevice::create(kVid, pid);
         auto pair = std::make_unique<sim::EarbudPairSim>(d);
@@ -85,11 +86,11 @@ protected:
         sim::plug(d);
         return d;
     }
-    static InitParams params(uint16_t pid) {
+    InitParams params(uint16_t pid) const {
         InitParams p{};
         p.vid = kVid;
         p.pid = pid;
-        p.connectedDeviceType = 1;
+        p.connectedDeviceType = connectedDeviceType_;
         p.targetDevice = 0;
         p.apiResultCallback = &ctltest::onApiResult;
         return p;
@@ -130,6 +131,7 @@ protected:
     }
 
     platform::ScaledClock clock_;
+    uint32_t connectedDeviceType_;
     ctltest::Recorder rec;
     std::unique_ptr<LogCapture> log;
     std::shared_ptr<sim::SimDevice> dev;
