@@ -106,6 +106,8 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
     uint8_t value = 0;
     std::vector<uint8_t> data;
     switch (row.record) {
+    case CmdRecord::None:
+        return true;
     case CmdRecord::ByteAt6:
         if (!answer.u8(6, value)) return false;
         keep(packet, {value});

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/vove_packet.h"
@@ -20,10 +21,12 @@ enum class CmdPayload : uint8_t {
     None,
     NvRead,   // the NV key, then the read length 1000 (NvReadPacket)
     NvWrite,  // the NV key, then the value (NvWritePacket)
+    Own,      // the base class's own: Base::genOwnPacket(out)
 };
 
 // What the answer check keeps as the command's one record once the base check accepted.
 enum class CmdRecord : uint8_t {
+    None,     // nothing: the answer's acceptance is all that counts
     ByteAt6,  // byte 6
     ByteAt7,  // byte 7; an answer without it is refused with a line of its own
     From6,    // bytes 6 to the end, possibly none
@@ -101,7 +104,11 @@ class RowCmd final : public Base {
                   "NV writes are NvWritePackets");
 
 public:
-    explicit RowCmd(uint16_t handle) : Base(handle) { applyCmdRow(*this, Row); }
+    // The base takes the handle and any inputs of its own.
+    template <class... Inputs>
+    explicit RowCmd(uint16_t handle, Inputs&&... inputs) : Base(handle, std::forward<Inputs>(inputs)...) {
+        applyCmdRow(*this, Row);
+    }
     bool respParser(const std::vector<uint8_t>& frame) override {
         return Base::respParser(frame) && keepCmdRecord(*this, Row);
     }
@@ -111,6 +118,8 @@ public:
             this->genReadNvPacket(out);
         } else if constexpr (Row.payload == CmdPayload::NvWrite) {
             this->genWriteNvPacket(out);
+        } else if constexpr (Row.payload == CmdPayload::Own) {
+            this->genOwnPacket(out);
         } else {
             this->mPayload.clear();
             this->genRawVovePacket(out);
