@@ -13,6 +13,11 @@ std::string getFotaActionName(uint32_t action);
 // The device's 16-bit FOTA state word; 0xFFFF "APP_UNKNOWN", values outside the table "UNKNOWN".
 std::string getFotaDeviceStateName(int32_t state);
 
+// FOTA status codes the library itself sets.
+struct FotaStatus {
+    enum : uint32_t { Exception = 1, BinFileNotFound = 7 };
+};
+
 // The actions the controls set.
 struct FotaAction {
     enum : uint32_t { StartFota = 2, Commit = 6, None = 7 };

@@ -11,11 +11,12 @@
 #include "engine/fota_data.h"
 #include "fota/fota_cmds.h"
 #include "fota/storage_cmds.h"
+#include "tests/fota/fota_frames.h"
 #include "tests/support/temp_image.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace fotatest;
 
 // Each test has handles of its own: the record store lives for the whole process.
 std::shared_ptr<FotaData> freshRecord(uint16_t handle) {
@@ -166,40 +167,6 @@ TEST(FotaCommandFrames, PageProgramCarriesEachPageOnceInItsFrame) {
 
 // ---- answers ----
 
-// An answer as the device sends it on route 0: routing byte, then the pure answer.
-Bytes answer(uint16_t id, uint8_t type, uint8_t status, const Bytes& body) {
-    const uint16_t length = static_cast<uint16_t>(body.size() + 3);
-    Bytes f{0x00, 0x05, type, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-            static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), status};
-    f.insert(f.end(), body.begin(), body.end());
-    return f;
-}
-
-Bytes le32(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-Bytes inquiryBody(uint8_t storage, uint32_t address, uint32_t length) {
-    return cat({{0x03, storage}, le32(address), le32(length)});
-}
-
-Bytes digestBody(uint8_t role, uint32_t address, uint32_t length, uint8_t fill) {
-    return cat({{0x01, role}, le32(address), le32(length), Bytes(32, fill)});
-}
-
-Bytes erasedBody(uint8_t role, uint32_t address, uint32_t length, const Bytes& bits) {
-    const uint16_t n = static_cast<uint16_t>(bits.size());
-    const Bytes count{static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
-    return cat({{0x01, role}, le32(address), le32(length), count, bits});
-}
-
 struct AnswerCase {
     const char* what;
     std::function<std::shared_ptr<BaseVovePacket>(uint16_t)> make;
@@ -311,7 +278,7 @@ TEST(FotaCommandAnswers, EachAnswerIsCheckedAgainstItsLayout) {
         {"program, only the first address wrong", program,
          answer(0x0402, 0x5B, 0, cat({{0x01, 0x02}, le32(0x00084100), le32(0x00084100)})), false, true, -1},
         {"digest, address right, any role byte", [](uint16_t h) { return query<VoveGetStoragePartitionSHA256>(h); },
-         answer(0x0431, 0x5D, 0, digestBody(5, 0x00080000, 0x80000, 0xAB)), true, true, -1,
+         answer(0x0431, 0x5D, 0, digestBody(5, 0x00080000, 0x80000, Bytes(32, 0xAB))), true, true, -1,
          [](BaseVovePacket& p) {
              ASSERT_EQ(p.mResults.size(), 1u);
              auto* r = dynamic_cast<GetStoragePartitionSHA256Result*>(p.mResults[0].get());
@@ -321,7 +288,7 @@ TEST(FotaCommandAnswers, EachAnswerIsCheckedAgainstItsLayout) {
              EXPECT_EQ(Bytes(r->mSha256, r->mSha256 + 32), Bytes(32, 0xAB));
          }},
         {"digest, address wrong", [](uint16_t h) { return query<VoveGetStoragePartitionSHA256>(h); },
-         answer(0x0431, 0x5D, 0, digestBody(0, 0x00081000, 0x80000, 0xAB)), false, true, -1},
+         answer(0x0431, 0x5D, 0, digestBody(0, 0x00081000, 0x80000, Bytes(32, 0xAB))), false, true, -1},
         {"erased status, address wrong",
          [](uint16_t h) { return query<VoveStorageGetPartitionErasedStatus>(h); },
          answer(0x0433, 0x5D, 0, erasedBody(0, 0x00081000, 0x80000, {0x80})), false, true, -1},
@@ -363,7 +330,7 @@ TEST(FotaCommandAnswers, AnAnswerOneByteShortOfItsLayoutFailsWithoutReadingPastI
         {"erase", erase, answer(0x0404, 0x5D, 0, cat({{0x01}, le32(4096), le32(0x00084000)}))},
         {"program", program, answer(0x0402, 0x5B, 0, cat({{0x01, 0x01}, le32(0x00084000)}))},
         {"digest", [](uint16_t h) { return query<VoveGetStoragePartitionSHA256>(h); },
-         answer(0x0431, 0x5D, 0, digestBody(0, 0x00080000, 0x80000, 0x01))},
+         answer(0x0431, 0x5D, 0, digestBody(0, 0x00080000, 0x80000, Bytes(32, 0x01)))},
         {"erased status", [](uint16_t h) { return query<VoveStorageGetPartitionErasedStatus>(h); },
          answer(0x0433, 0x5D, 0, erasedBody(0, 0x00080000, 0x80000, {0xFF, 0x00}))},
         {"erased status, no bitmap", [](uint16_t h) { return query<VoveStorageGetPartitionErasedStatus>(h); },
