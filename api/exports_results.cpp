@@ -12,6 +12,7 @@
 #include "api/local_device.h"
 #include "lea/lea_status_result.h"
 #include "mmi/device_info.h"
+#include "mmi/environment_detection.h"
 
 // The public record and the library's own must be the same bytes, field for field.
 #define DZ_SAME_FIELD(field)                                                              \
@@ -112,5 +113,21 @@ DZ_API uint16_t GetRemoteDeviceIdByLinkType(uint16_t handle, uint8_t link_type) 
         for (const LEAStatusResult& entry : list)
             if (entry.link_type == link_type && entry.state == 1) return entry.remote_handle_id;
         return kNoRemoteDevice;
+    });
+}
+
+DZ_API void GetEnvironmentDetectionInfoResultEx(uint16_t handle, DzEnvironmentDetectionInfo* info) {
+    // The store answers for any handle, with or without a device; nothing to fill, nothing made.
+    if (!info) return;
+    exports::guardedVoid(__func__, handle, [&] {
+        EdDataMap& store = EdDataMap::getInstance();
+        const std::shared_ptr<EdData> record = store.getEdData(handle);
+        if (!record) return;
+        const EdData data = store.copyOf(*record);
+        info->ed_byte = data.mEdByte;
+        info->channel0_value = data.mChannel0Value;
+        info->channel1_value = data.mChannel1Value;
+        info->ed_value1 = data.mEdValue1;
+        info->ed_value2 = data.mEdValue2;
     });
 }
