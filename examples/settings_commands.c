@@ -15,8 +15,8 @@
 #define STATUS_NOTIFY 9
 
 const char* const dz_setting_names =
-    "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, smart-switch, "
-    "environment-detection, environment-info, sealing, factory-reset";
+    "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume, "
+    "smart-switch, environment-detection, environment-info, sealing, factory-reset";
 
 struct setting {
     const char* name;
@@ -34,6 +34,8 @@ static void set_auto_power_off(uint16_t h, long a, long b) { (void)b; SetAutoPow
 static void set_sidetone(uint16_t h, long a, long b) { SetSidetoneStateEx(h, (uint8_t)a, (int32_t)b); }
 static void set_passthrough(uint16_t h, long a, long b) { (void)b; SetAdvancedPassthroughStatusEx(h, (uint8_t)a); }
 static void set_voice_prompts(uint16_t h, long a, long b) { (void)b; SetVoicePromptsStatusEx(h, (uint8_t)a); }
+static void set_mix(uint16_t h, long a, long b) { (void)b; SetGameChatMixRatioEx(h, (uint32_t)a); }
+static void set_mic_volume(uint16_t h, long a, long b) { (void)b; SetGameMicVolumeEx(h, (uint8_t)a); }
 static void set_smart_switch(uint16_t h, long a, long b) { (void)b; SetSmartSwitchStatusEx(h, (int32_t)a); }
 static void set_environment_detection(uint16_t h, long a, long b) {
     (void)b;
@@ -56,6 +58,8 @@ static const struct setting g_settings[] = {
     {"sidetone", 1508, 1509, 2, GetSidetoneStateEx, set_sidetone, NULL},
     {"passthrough", 7000, 7001, 1, GetAdvancedPassthroughStatusEx, set_passthrough, NULL},
     {"voice-prompts", 1510, 1511, 1, GetVoicePromptsStatusEx, set_voice_prompts, NULL},
+    {"mix", 6002, 6002, 1, GetGameChatMixRatioEx, set_mix, NULL},
+    {"mic-volume", 6003, 6003, 1, GetGameMicVolumeEx, set_mic_volume, NULL},
     {"smart-switch", 1016, 1017, 1, GetSmartSwitchStatusEx, set_smart_switch, NULL},
     {"environment-detection", 7003, 7004, 1, GetEnvironmentDetectionStatusEx, set_environment_detection, NULL},
     {"environment-info", 7002, 0, 0, GetEnvironmentDetectionInfoEx, NULL, show_environment_info},

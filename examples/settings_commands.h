@@ -5,6 +5,8 @@
  *   auto-power-off | auto-power-off=MINUTES (0 off, at most 1092)
  *   sidetone | sidetone=ONOFF,LEVEL   passthrough | passthrough=0|1
  *   voice-prompts | voice-prompts=LANGUAGE
+ *   mix | mix=RATIO                   game/chat mix ratio
+ *   mic-volume | mic-volume=VOLUME    game microphone volume
  *   smart-switch | smart-switch=1|2   environment-detection | environment-detection=0|1
  *   environment-info (reads and prints the detection information)
  *   sealing (measures)                factory-reset (resets the device, both earbuds of a pair) */
