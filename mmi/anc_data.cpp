@@ -16,6 +16,13 @@ int32_t truncatedOrZero(double value) {
     return static_cast<int32_t>(value);
 }
 
+// The product rounded to a double through memory: the 32-bit x87 build would otherwise
+// truncate a wider intermediate (-3.9 x 100 to -389).
+double roundedToDouble(double value) {
+    volatile double stored = value;
+    return stored;
+}
+
 void pushWord(std::vector<uint8_t>& out, uint16_t word) {
     out.push_back(static_cast<uint8_t>(word & 0xFF));
     out.push_back(static_cast<uint8_t>(word >> 8));
@@ -45,7 +52,7 @@ uint16_t ancStoredGain(double gain) {
     return static_cast<uint16_t>(static_cast<int32_t>(whole) * 100);
 }
 
-uint16_t ancSentGain(double gain) { return static_cast<uint16_t>(truncatedOrZero(gain * 100.0)); }
+uint16_t ancSentGain(double gain) { return static_cast<uint16_t>(truncatedOrZero(roundedToDouble(gain * 100.0))); }
 
 double ancGainFromAnswer(int16_t hundredths) { return static_cast<double>(hundredths / 100); }
 
