@@ -5,6 +5,7 @@
 #ifndef DAZARU_HID_CORE_LIB_H
 #define DAZARU_HID_CORE_LIB_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #include "dazaru_result.h"
@@ -317,6 +318,16 @@ _Static_assert(sizeof(DzEnvironmentDetectionInfo) == 32 && offsetof(DzEnvironmen
  * it first and wait for its result, type 7002); zeros before the first one. The reserved bytes
  * are left as the caller had them, and a null pointer is ignored. */
 DZ_API void GetEnvironmentDetectionInfoResultEx(uint16_t handle, DzEnvironmentDetectionInfo* info);
+
+/* The handle's noise-cancellation setting as last read (GetAncSettingsEx, type 1003) or set:
+ * word1 the mode, word2 the parameter, gain1 the noise-cancellation gain, gain2 the
+ * passthrough gain; zeros before either. A null pointer is ignored. */
+DZ_API void GetAncSettingsResultEx(uint16_t handle, DzAncSettings* settings);
+/* The passthrough kinds the device reported in its audio feature capability
+ * (GetAudioFeatureCapability, type 9000); all false before it did. */
+DZ_API bool IsHybridPassthruSupported(uint16_t handle);
+DZ_API bool IsAdaptivePassthruSupported(uint16_t handle);
+DZ_API bool IsHwVividPassthruSupported(uint16_t handle);
 
 /* The product category the device reported; 26 until it reports one, and for a handle that
  * names no device. */

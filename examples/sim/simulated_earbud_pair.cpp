@@ -37,6 +37,13 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
     sim::addDeviceInformation(*plugged.pair);
     plugged.settings = sim::addModuleSettings(*plugged.pair);
     plugged.features = sim::addMmiFeatures(*plugged.pair, plugged.device);
+    // Noise cancellation on (filter 4) with gain -3, passthrough gain 3.
+    plugged.features->update(sim::Earbud::Agent, [](sim::FeatureNode& n) {
+        n.ancFilter = 4;
+        n.ancGain = -300;
+        n.ancParam = 2;
+        n.passThruGain = 300;
+    });
     plugged.pair->update([](sim::EarbudPairSim& p) {
         p.agent = simulatedAgentEarbud();
         p.partner = simulatedPartnerEarbud();
