@@ -14,6 +14,10 @@ bool runApiHandlers(DazaruCommonControl& control, const std::vector<ApiHandlerRo
     logControlLine(control, ", step = execApi");
     for (const ApiHandlerRow& row : rows) {
         if (apiIdValue(row.apiId) != info.apiId) continue;
+        if (row.endWord == nullptr) {
+            row.run(control, info);
+            return true;
+        }
         logControlLine(control, std::string(", step = ") + row.name + "-begin");
         if (row.run(control, info))
             logControlLine(control, std::string(", ") + row.endWord + " = " + row.name + "-end");
