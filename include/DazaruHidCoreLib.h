@@ -333,4 +333,59 @@ DZ_API bool IsHwVividPassthruSupported(uint16_t handle);
  * names no device. */
 DZ_API int32_t GetProductCategoryEx(uint16_t handle);
 
+/* ---- Remote devices behind a dongle ---- */
+
+#pragma pack(push, 1)
+/* A remote device's address as the dongle reports it, and a link type where an export uses it. */
+typedef struct DzRemoteDeviceAddress {
+    uint8_t address[7];
+    uint8_t link_type;
+} DzRemoteDeviceAddress;
+
+/* What the dongle last reported of a remote device, 13 bytes. */
+typedef struct DzRemoteDeviceStatus {
+    uint8_t address[7];
+    uint8_t reserved;     /* never written */
+    uint16_t handle;      /* local device's index in the high byte, remote id in the low byte */
+    uint8_t group_id;     /* the report's first status byte */
+    uint8_t group_extra;  /* the report's second status byte */
+    uint8_t connected;    /* 1 when connected to the dongle */
+} DzRemoteDeviceStatus;
+
+/* One entry of the remote-device list, 79 bytes: the status, then the rest of the record. */
+typedef struct DzRemoteDeviceListRecord {
+    DzRemoteDeviceStatus status;
+    uint8_t link_type;
+    uint8_t channel;  /* the agent channel last read, 0xFF before */
+    char name[64];    /* zero-terminated, at most 63 characters */
+} DzRemoteDeviceListRecord;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DzRemoteDeviceAddress) == 8 && sizeof(DzRemoteDeviceStatus) == 13 &&
+                  sizeof(DzRemoteDeviceListRecord) == 79,
+              "remote-device records keep their sizes");
+static_assert(offsetof(DzRemoteDeviceStatus, handle) == 8 && offsetof(DzRemoteDeviceListRecord, link_type) == 13 &&
+                  offsetof(DzRemoteDeviceListRecord, name) == 15,
+              "remote-device record field offsets are fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzRemoteDeviceAddress) == 8 && sizeof(DzRemoteDeviceStatus) == 13 &&
+                   sizeof(DzRemoteDeviceListRecord) == 79,
+               "remote-device records keep their sizes");
+_Static_assert(offsetof(DzRemoteDeviceStatus, handle) == 8 && offsetof(DzRemoteDeviceListRecord, link_type) == 13 &&
+                   offsetof(DzRemoteDeviceListRecord, name) == 15,
+               "remote-device record field offsets are fixed");
+#endif
+
+/* These read the remote-device list of the dongle that the handle names (for a remote device's
+ * handle, its dongle's); a handle that names no device, or a null record, writes nothing. */
+/* Fills the record from the entry at index; an index at or past the end writes nothing. Byte 7
+ * of the record is left as it was. */
+DZ_API void GetRemoteDeviceListResult(uint16_t handle, uint32_t index, DzRemoteDeviceListRecord* record);
+/* Fills bytes 0-6 and 8-12 of the status from the first entry with that address (byte 7 of the
+ * address record is not looked at); an unknown address writes nothing. */
+DZ_API void GetRemoteDeviceStatus(uint16_t handle, DzRemoteDeviceAddress address, DzRemoteDeviceStatus* status);
+/* The handle of the first connected entry of that link type; 0xFFFF when there is none. */
+DZ_API uint16_t GetRemoteDeviceIdByLinkType(uint16_t handle, uint8_t link_type);
+
 #endif /* DAZARU_HID_CORE_LIB_H */

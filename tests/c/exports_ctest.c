@@ -173,6 +173,14 @@ int main(void) {
     applyNewFirmware(50);
     StopDataTransfer();
 
+    /* The remote-device records keep the host's layout; a handle of no device reads nothing. */
+    CHECK(sizeof(DzRemoteDeviceListRecord) == 79 && offsetof(DzRemoteDeviceListRecord, name) == 15);
+    CHECK(GetRemoteDeviceIdByLinkType(0x0200, 4) == 0xFFFF);
+    DzRemoteDeviceListRecord entry;
+    memset(&entry, 0xA5, sizeof entry);
+    GetRemoteDeviceListResult(0x0000, 0, &entry);
+    CHECK(entry.status.handle == 0xA5A5);
+
     /* No device with these ids. */
     CHECK(InitializeDazaruSDKEx(params(0x1234, 0x0001, 0)) == -1);
 
