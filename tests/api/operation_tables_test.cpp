@@ -13,6 +13,7 @@
 #include "api/base_device.h"
 #include "audio/dsp_control.h"
 #include "engine/common_control_api.h"
+#include "keyboard_mouse/ru9275_control.h"
 #include "mmi/mmi_control.h"
 #include "mmi/module_setting_cmd.h"
 
@@ -35,8 +36,6 @@ const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
     {ApiId::SET_DONGLE_BIS_NAME, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_QOS, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_CODE, "LE Audio"},
-    {ApiId::RU9275_SET_REPORTRATE, "keyboard/mouse"},
-    {ApiId::RU9275_GET_REPORTRATE, "keyboard/mouse"},
     {ApiId::RU9275_SET_POWERSAVING, "keyboard/mouse"},
     {ApiId::RU9275_GET_POWERSAVING, "keyboard/mouse"},
     {ApiId::RU9275_SET_KEYREMAP, "keyboard/mouse"},
@@ -52,6 +51,7 @@ const std::map<ControlKind, const std::vector<ApiHandlerRow>*>& handlerTables() 
         {ControlKind::Common, &commonApiHandlers()},
         {ControlKind::Mmi, &mmiApiHandlers()},
         {ControlKind::Dsp, &dspApiHandlers()},
+        {ControlKind::RU9275, &ru9275ApiHandlers()},
     };
     return tables;
 }
