@@ -5,6 +5,7 @@
 
 #include "audio/le_bytes.h"
 #include "custom/custom_tasks.h"
+#include "custom/uc_tasks.h"
 #include "engine/api_record.h"
 
 namespace {
@@ -61,6 +62,44 @@ bool doCustomVove(DazaruCommonControl& c, const ApiInfo& info) {
     return true;
 }
 
+// The UC handlers: numbers truncated and narrowed to their fields.
+template <class Task>
+bool queueUc(DazaruCommonControl& c, const ApiInfo&) {
+    return queueReportingTask<Task>(c);
+}
+
+template <class Task>
+bool queueUcValue(DazaruCommonControl& c, const ApiInfo& info) {
+    auto task = reportingTask<Task>(c.mHandle);
+    task->mValue = apiParamToU8(info.param1);
+    c.addTask(task);
+    return true;
+}
+
+bool doSetNotificationActivation(DazaruCommonControl& c, const ApiInfo& info) {
+    auto task = reportingTask<SetNotificationActivationTask>(c.mHandle);
+    task->mValue = apiParamToU8(info.param1);
+    task->mWord = apiParamToU16(info.param2);
+    c.addTask(task);
+    return true;
+}
+
+bool doGetNotificationMap(DazaruCommonControl& c, const ApiInfo& info) {
+    auto task = reportingTask<GetNotificationMapTask>(c.mHandle);
+    task->mRouteType = apiParamToU8(info.param1);
+    c.addTask(task);
+    return true;
+}
+
+bool doSetLoopbackData(DazaruCommonControl& c, const ApiInfo& info) {
+    auto task = reportingTask<SetLoopbackDataTask>(c.mHandle);
+    task->mValue = info.data[0];
+    task->mWord = blockU16(info.data, 2);
+    task->mLast = info.data[4];
+    c.addTask(task);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<ApiHandlerRow>& customApiHandlers() {
@@ -68,6 +107,26 @@ const std::vector<ApiHandlerRow>& customApiHandlers() {
         {ApiId::UNNAMED_79, "doCustomReadNv", "step", doCustomReadNv, kApiCustomBlockSize},
         {ApiId::UNNAMED_80, "doCustomWriteNv", "step", doCustomWriteNv, kApiCustomBlockSize},
         {ApiId::UNNAMED_81, "doCustomVove", "state", doCustomVove, kApiCustomBlockSize},
+        {ApiId::SET_WEAR_DETECTION_MIC_ONOFF, "doSetWearDetectionMicOnoff", "state",
+         queueUcValue<SetWearDetectionMicOnoffTask>},
+        {ApiId::GET_WEAR_DETECTION_MIC_ONOFF, "doGetWearDetectionMicOnoff", "state",
+         queueUc<GetWearDetectionMicOnoffTask>},
+        {ApiId::SET_BUSY_LIGHT_STATUS, "doSetBusyLightStatus", "state", queueUcValue<SetBusyLightStatusTask>},
+        {ApiId::GET_BUSY_LIGHT_STATUS, "doGetBusyLightStatus", "state", queueUc<GetBusyLightStatusTask>},
+        {ApiId::SET_UC_PROFILE, "doSetUcProfile", "state", queueUcValue<SetUcProfileTask>},
+        {ApiId::GET_UC_PROFILE, "doGetUcProfile", "state", queueUc<GetUcProfileTask>},
+        {ApiId::GET_UC_APP_STATUS, "doGetUcAppStatus", "state", queueUc<GetUcAppStatusTask>},
+        {ApiId::SET_NOTIFICATION_ACTIVATION, "doSetNotificationActivation", "state", doSetNotificationActivation},
+        {ApiId::GET_NOTIFICATION_ACTIVATION, "doGetNotificationActivation", "state",
+         queueUcValue<GetNotificationActivationTask>},
+        {ApiId::GET_NOTIFICATION_MAP, "doGetNotificationMap", "state", doGetNotificationMap},
+        {ApiId::GET_TELEMETRY_DATA, "doGetTelemetryData", "state", queueUcValue<GetTelemetryDataTask>},
+        {ApiId::SET_LOOPBACK_DATA, "doSetLoopbackData", "state", doSetLoopbackData, kApiLoopbackBlockSize},
+        {ApiId::SET_VOICE_GUIDANCE, "doSetVoiceGuidance", "state", queueUcValue<SetVoiceGuidanceTask>},
+        {ApiId::GET_VOICE_GUIDANCE, "doGetVoiceGuidance", "state", queueUc<GetVoiceGuidanceTask>},
+        {ApiId::SET_AINR_STATUS, "doSetAinrStatus", "state", queueUcValue<SetAinrStatusTask>},
+        {ApiId::GET_DIS_INFORMATION, "doGetDisInformation", "state", queueUcValue<GetDisInformationTask>},
+        {ApiId::UNNAMED_98, "doGetMultiHostName", "state", queueUc<GetMultiHostNameTask>},
     };
     return rows;
 }

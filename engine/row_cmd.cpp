@@ -119,9 +119,14 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
         keep(packet, {value});
         return true;
     case CmdRecord::From6:
-        if (!answer.bytesFrom(6, data)) return false;
+    case CmdRecord::From7:
+        if (!answer.bytesFrom(row.record == CmdRecord::From6 ? 6 : 7, data)) return false;
         keep(packet, std::move(data));
         return true;
+    case CmdRecord::None:
+        return true;
+    case CmdRecord::Own:
+        return false;  // the template asks the packet itself
     case CmdRecord::NvValue:
         return static_cast<NvReadPacket&>(packet).keepNvValue();
     case CmdRecord::NvKey:

@@ -20,6 +20,8 @@ enum class CmdPayload : uint8_t {
     None,
     NvRead,   // the NV key, then the read length 1000 (NvReadPacket)
     NvWrite,  // the NV key, then the value (NvWritePacket)
+    Byte,     // the packet's one value byte (ValuePacket)
+    Own,      // what the packet's ownPayload() gives
 };
 
 // What the answer check keeps as the command's one record once the base check accepted.
@@ -29,6 +31,9 @@ enum class CmdRecord : uint8_t {
     From6,    // bytes 6 to the end, possibly none
     NvValue,  // the NV value (NvReadPacket)
     NvKey,    // none; the echoed NV key must be the one written (NvWritePacket)
+    None,     // none: the base check is the whole check
+    From7,    // bytes 7 to the end, possibly none
+    Own,      // what the packet's keepOwnRecord() keeps, or its refusal
 };
 
 struct CmdRow {
@@ -85,6 +90,14 @@ protected:
     friend bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row);
 };
 
+// A packet whose payload is one value byte (CmdPayload::Byte).
+class ValuePacket : public BaseVovePacket {
+public:
+    explicit ValuePacket(uint16_t handle) : BaseVovePacket(handle) {}
+
+    uint8_t mValue = 0;
+};
+
 // Gives the packet the row's constants and its name (for NV reads also the key).
 void applyCmdRow(BaseVovePacket& packet, const CmdRow& row);
 // The part of the answer check after the base check.
@@ -99,11 +112,17 @@ class RowCmd final : public Base {
     static_assert((Row.payload != CmdPayload::NvWrite && Row.record != CmdRecord::NvKey) ||
                       std::is_base_of_v<NvWritePacket, Base>,
                   "NV writes are NvWritePackets");
+    static_assert(Row.payload != CmdPayload::Byte || std::is_base_of_v<ValuePacket, Base>,
+                  "one-byte payloads come from a ValuePacket");
 
 public:
     explicit RowCmd(uint16_t handle) : Base(handle) { applyCmdRow(*this, Row); }
     bool respParser(const std::vector<uint8_t>& frame) override {
-        return Base::respParser(frame) && keepCmdRecord(*this, Row);
+        if (!Base::respParser(frame)) return false;
+        if constexpr (Row.record == CmdRecord::Own)
+            return this->keepOwnRecord();
+        else
+            return keepCmdRecord(*this, Row);
     }
     // The payload of the row, then the frame.
     void genPacket(std::vector<uint8_t>& out) {
@@ -111,6 +130,12 @@ public:
             this->genReadNvPacket(out);
         } else if constexpr (Row.payload == CmdPayload::NvWrite) {
             this->genWriteNvPacket(out);
+        } else if constexpr (Row.payload == CmdPayload::Byte) {
+            this->mPayload.assign(1, this->mValue);
+            this->genRawVovePacket(out);
+        } else if constexpr (Row.payload == CmdPayload::Own) {
+            this->mPayload = this->ownPayload();
+            this->genRawVovePacket(out);
         } else {
             this->mPayload.clear();
             this->genRawVovePacket(out);

@@ -4,7 +4,8 @@
  *   touch | touch=0|1                 auto-play-pause | auto-play-pause=0|1
  *   auto-power-off | auto-power-off=MINUTES (0 off, at most 1092)
  *   sidetone | sidetone=ONOFF,LEVEL   passthrough | passthrough=0|1
- *   voice-prompts | voice-prompts=LANGUAGE */
+ *   voice-prompts | voice-prompts=LANGUAGE
+ *   busy-light | busy-light=STATUS */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 #define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 

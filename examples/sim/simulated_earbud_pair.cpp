@@ -11,6 +11,7 @@
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/module_settings_service.h"
 #include "tests/sim/sim_device.h"
+#include "tests/sim/uc_service.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct PluggedPair {
     std::shared_ptr<sim::SimDevice> device;
     std::unique_ptr<sim::EarbudPairSim> pair;
     std::shared_ptr<sim::MmiSettingStore> settings;
+    std::shared_ptr<sim::UcStore> uc;
 };
 
 std::mutex gMutex;
@@ -34,6 +36,11 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
     sim::addCommonQueries(*plugged.pair);
     sim::addDeviceInformation(*plugged.pair);
     plugged.settings = sim::addModuleSettings(*plugged.pair);
+    plugged.uc = sim::addUcFeatures(*plugged.pair);
+    // One host on the LE link: 7 header bytes, the name's length, the name.
+    plugged.uc->update(sim::Earbud::Agent, [](sim::UcState& s) {
+        s.leNames = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 'P', 'C', '-', '1'};
+    });
     plugged.pair->update([](sim::EarbudPairSim& p) {
         p.agent = simulatedAgentEarbud();
         p.partner = simulatedPartnerEarbud();
