@@ -27,7 +27,7 @@ CustomWriteNVTask::CustomWriteNVTask(uint16_t handle) : DazaruBaseTask(handle, k
 void CustomWriteNVTask::genTaskCmdList() {
     mCmd = appendTaskCmd<VoveWriteNv>(*this, mRouteType, [this](VoveWriteNv& cmd) {
         cmd.mName = "CustomWriteNVTask";
-        cmd.mNvKey = mNvId;
+        cmd.mKey = {static_cast<uint8_t>(mNvId & 0xFF), static_cast<uint8_t>(mNvId >> 8)};
         cmd.mData = mData;
     });
 }

@@ -503,10 +503,11 @@ void DazaruCommonControl::startRspTimer() {
             // A control that is gone, or a timer that was replaced or stopped, is left alone.
             if (std::shared_ptr<DazaruCommonControl> self = weak.lock()) self->onRspTick(generation);
         });
-        timer->startTimer(std::chrono::milliseconds(mRspTimerInterval));
+        const uint32_t interval = mRspTimerInterval;
+        timer->startTimer(std::chrono::milliseconds(interval));
         mRspTimer = std::move(timer);
         mRspTimerRunning = true;
-        log(", step = Rsp Timer started with timeout(ms): " + std::to_string(mRspTimerInterval));
+        log(", step = Rsp Timer started with timeout(ms): " + std::to_string(interval));
     }
     // A stopped timer is freed outside the lock (its thread may be ending).
     if (old) old->stopTimer();

@@ -15,7 +15,7 @@
 #define STATUS_NOTIFY 9
 
 const char* const dz_setting_names =
-    "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, busy-light";
+    "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume, busy-light";
 
 struct setting {
     const char* name;
@@ -32,6 +32,8 @@ static void set_auto_power_off(uint16_t h, long a, long b) { (void)b; SetAutoPow
 static void set_sidetone(uint16_t h, long a, long b) { SetSidetoneStateEx(h, (uint8_t)a, (int32_t)b); }
 static void set_passthrough(uint16_t h, long a, long b) { (void)b; SetAdvancedPassthroughStatusEx(h, (uint8_t)a); }
 static void set_voice_prompts(uint16_t h, long a, long b) { (void)b; SetVoicePromptsStatusEx(h, (uint8_t)a); }
+static void set_mix(uint16_t h, long a, long b) { (void)b; SetGameChatMixRatioEx(h, (uint32_t)a); }
+static void set_mic_volume(uint16_t h, long a, long b) { (void)b; SetGameMicVolumeEx(h, (uint8_t)a); }
 static void set_busy_light(uint16_t h, long a, long b) { (void)b; SetBusyLightStatus(h, (uint8_t)a); }
 
 static const struct setting g_settings[] = {
@@ -41,6 +43,8 @@ static const struct setting g_settings[] = {
     {"sidetone", 1508, 1509, 2, GetSidetoneStateEx, set_sidetone},
     {"passthrough", 7000, 7001, 1, GetAdvancedPassthroughStatusEx, set_passthrough},
     {"voice-prompts", 1510, 1511, 1, GetVoicePromptsStatusEx, set_voice_prompts},
+    {"mix", 6002, 6002, 1, GetGameChatMixRatioEx, set_mix},
+    {"mic-volume", 6003, 6003, 1, GetGameMicVolumeEx, set_mic_volume},
     /* A UC set reports the default record, type -1. */
     {"busy-light", 20009, -1, 1, GetBusyLightStatus, set_busy_light},
 };

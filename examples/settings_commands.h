@@ -5,6 +5,8 @@
  *   auto-power-off | auto-power-off=MINUTES (0 off, at most 1092)
  *   sidetone | sidetone=ONOFF,LEVEL   passthrough | passthrough=0|1
  *   voice-prompts | voice-prompts=LANGUAGE
+ *   mix | mix=RATIO                   game/chat mix ratio
+ *   mic-volume | mic-volume=VOLUME    game microphone volume
  *   busy-light | busy-light=STATUS */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 #define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H

@@ -7,6 +7,9 @@
 #include "engine/api_handler.h"
 #include "engine/common_control.h"
 
+// The handlers of the module-setting rows that the control of that kind serves.
+std::vector<ApiHandlerRow> moduleSettingHandlers(ControlKind control);
+
 // The handler tables, one per family of features.
 const std::vector<ApiHandlerRow>& mmiSettingsHandlers();     // module settings and the like
 const std::vector<ApiHandlerRow>& mmiInformationHandlers();  // device information, name, battery, MMI state

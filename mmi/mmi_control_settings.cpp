@@ -38,7 +38,7 @@ bool runGet(DazaruCommonControl& control, const ApiInfo&) {
 template <ModuleSetting S>
 bool runSet(DazaruCommonControl& control, const ApiInfo& info) {
     constexpr const ModuleSettingRow& row = moduleSettingRow(S);
-    logInput(control, row.input, info.param1);
+    if constexpr (row.input != nullptr) logInput(control, row.input, info.param1);
     if constexpr (row.secondInput != nullptr) logInput(control, row.secondInput, info.param2);
     const auto value = moduleInput<row.form>(info.param1);
     auto refuse = [&control](const ModuleBound& bound) {
@@ -55,9 +55,10 @@ bool runSet(DazaruCommonControl& control, const ApiInfo& info) {
 }
 
 template <size_t... I>
-std::vector<ApiHandlerRow> moduleHandlers(std::index_sequence<I...>) {
+std::vector<ApiHandlerRow> moduleHandlers(ControlKind control, std::index_sequence<I...>) {
     std::vector<ApiHandlerRow> rows;
-    auto add = [&rows](const ModuleSettingRow& row, auto get, auto set) {
+    auto add = [&rows, control](const ModuleSettingRow& row, auto get, auto set) {
+        if (row.control != control) return;
         rows.push_back({row.get.apiId, row.get.handler, "step", get});
         rows.push_back({row.set.apiId, row.set.handler, "step", set});
     };
@@ -67,7 +68,11 @@ std::vector<ApiHandlerRow> moduleHandlers(std::index_sequence<I...>) {
 
 }  // namespace
 
+std::vector<ApiHandlerRow> moduleSettingHandlers(ControlKind control) {
+    return moduleHandlers(control, std::make_index_sequence<kModuleSettingCount>());
+}
+
 const std::vector<ApiHandlerRow>& mmiSettingsHandlers() {
-    static const std::vector<ApiHandlerRow> rows = moduleHandlers(std::make_index_sequence<kModuleSettingCount>());
+    static const std::vector<ApiHandlerRow> rows = moduleSettingHandlers(ControlKind::Mmi);
     return rows;
 }
