@@ -24,12 +24,20 @@ std::vector<uint8_t> blockData(const std::vector<uint8_t>& block, size_t lengthA
     return std::vector<uint8_t>(first, first + blockU16(block, lengthAt));
 }
 
-bool doCustomReadNv(DazaruCommonControl& c, const ApiInfo& info) {
-    auto task = reportingTask<CustomReadNVTask>(c.mHandle);
-    task->mRouteType = info.data[0];
-    task->mNvId = blockU16(info.data, 2);
+// Queues a reporting task of the control's handle once fill has set its fields.
+template <class Task, class Fill>
+bool queueFilled(DazaruCommonControl& c, Fill fill) {
+    auto task = reportingTask<Task>(c.mHandle);
+    fill(*task);
     c.addTask(task);
     return true;
+}
+
+bool doCustomReadNv(DazaruCommonControl& c, const ApiInfo& info) {
+    return queueFilled<CustomReadNVTask>(c, [&](CustomReadNVTask& t) {
+        t.mRouteType = info.data[0];
+        t.mNvId = blockU16(info.data, 2);
+    });
 }
 
 bool doCustomWriteNv(DazaruCommonControl& c, const ApiInfo& info) {
@@ -37,12 +45,11 @@ bool doCustomWriteNv(DazaruCommonControl& c, const ApiInfo& info) {
     if (blockU16(info.data, 4) > kApiCustomDataSize)
         return rejectRequest(c, "doCustomWriteNv", "data length above 1024", kWriteNvResult,
                              "CustomWriteNv: data length above 1024.");
-    auto task = reportingTask<CustomWriteNVTask>(c.mHandle);
-    task->mRouteType = info.data[0];
-    task->mNvId = blockU16(info.data, 2);
-    task->mData = blockData(info.data, 4);
-    c.addTask(task);
-    return true;
+    return queueFilled<CustomWriteNVTask>(c, [&](CustomWriteNVTask& t) {
+        t.mRouteType = info.data[0];
+        t.mNvId = blockU16(info.data, 2);
+        t.mData = blockData(info.data, 4);
+    });
 }
 
 bool doCustomVove(DazaruCommonControl& c, const ApiInfo& info) {
@@ -53,11 +60,11 @@ bool doCustomVove(DazaruCommonControl& c, const ApiInfo& info) {
     if (length < kMinCustomFrame)
         return rejectRequest(c, "doCustomVove", "command shorter than 6 bytes", kCustomVoveResult,
                              "CustomVove: command shorter than 6 bytes.");
-    auto task = reportingTask<CustomVoveTask>(c.mHandle);
-    task->mRouteType = info.data[0];
-    task->mHostFrame = blockData(info.data, 2);
-    task->mExpectedType = info.data[kApiCustomBlockSize - 2];
-    c.addTask(task);
+    queueFilled<CustomVoveTask>(c, [&](CustomVoveTask& t) {
+        t.mRouteType = info.data[0];
+        t.mHostFrame = blockData(info.data, 2);
+        t.mExpectedType = info.data[kApiCustomBlockSize - 2];
+    });
     c.mCustomCmdReceiving = 1;
     return true;
 }
@@ -70,34 +77,27 @@ bool queueUc(DazaruCommonControl& c, const ApiInfo&) {
 
 template <class Task>
 bool queueUcValue(DazaruCommonControl& c, const ApiInfo& info) {
-    auto task = reportingTask<Task>(c.mHandle);
-    task->mValue = apiParamToU8(info.param1);
-    c.addTask(task);
-    return true;
+    return queueFilled<Task>(c, [&](Task& t) { t.mValue = apiParamToU8(info.param1); });
 }
 
 bool doSetNotificationActivation(DazaruCommonControl& c, const ApiInfo& info) {
-    auto task = reportingTask<SetNotificationActivationTask>(c.mHandle);
-    task->mValue = apiParamToU8(info.param1);
-    task->mWord = apiParamToU16(info.param2);
-    c.addTask(task);
-    return true;
+    return queueFilled<SetNotificationActivationTask>(c, [&](SetNotificationActivationTask& t) {
+        t.mValue = apiParamToU8(info.param1);
+        t.mWord = apiParamToU16(info.param2);
+    });
 }
 
 bool doGetNotificationMap(DazaruCommonControl& c, const ApiInfo& info) {
-    auto task = reportingTask<GetNotificationMapTask>(c.mHandle);
-    task->mRouteType = apiParamToU8(info.param1);
-    c.addTask(task);
-    return true;
+    return queueFilled<GetNotificationMapTask>(
+        c, [&](GetNotificationMapTask& t) { t.mRouteType = apiParamToU8(info.param1); });
 }
 
 bool doSetLoopbackData(DazaruCommonControl& c, const ApiInfo& info) {
-    auto task = reportingTask<SetLoopbackDataTask>(c.mHandle);
-    task->mValue = info.data[0];
-    task->mWord = blockU16(info.data, 2);
-    task->mLast = info.data[4];
-    c.addTask(task);
-    return true;
+    return queueFilled<SetLoopbackDataTask>(c, [&](SetLoopbackDataTask& t) {
+        t.mValue = info.data[0];
+        t.mWord = blockU16(info.data, 2);
+        t.mLast = info.data[4];
+    });
 }
 
 }  // namespace

@@ -10,15 +10,10 @@ namespace {
 
 constexpr size_t kEchoOffset = 7;
 
-void keep(BaseVovePacket& packet, std::vector<uint8_t> data) {
-    auto record = std::make_shared<VoveBaseResult>();
-    record->mData = std::move(data);
-    packet.addResult(record);
-}
-
 }  // namespace
 
-bool NotificationActivationPacket::keepOwnRecord() {
+template <>
+bool UcEchoPacket<UcEcho::SubId>::keepOwnRecord() {
     AnswerReader answer(*this);
     std::vector<uint8_t> kept;
     // The whole record first: a short answer is never read.
@@ -29,11 +24,12 @@ bool NotificationActivationPacket::keepOwnRecord() {
         LogSinkRegistry::logStep(mHandle, mName, "check sub id fail!");
         return false;
     }
-    keep(*this, std::move(kept));
+    keepAnswerBytes(*this, std::move(kept));
     return true;
 }
 
-bool TelemetryPacket::keepOwnRecord() {
+template <>
+bool UcEchoPacket<UcEcho::TelemetryId>::keepOwnRecord() {
     AnswerReader answer(*this);
     uint8_t id = 0;
     std::vector<uint8_t> data;
@@ -43,7 +39,7 @@ bool TelemetryPacket::keepOwnRecord() {
         return false;
     }
     if (!answer.bytesFrom(kEchoOffset + 1, data)) return false;
-    keep(*this, std::move(data));
+    keepAnswerBytes(*this, std::move(data));
     return true;
 }
 

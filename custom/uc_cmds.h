@@ -6,21 +6,24 @@
 
 #include "engine/row_cmd.h"
 
-// Notification activation get: the sub id (mValue) as payload; the answer must echo it at
-// byte 7, and bytes 7-9 (the sub id and its two value bytes) are the record.
-class NotificationActivationPacket : public ValuePacket {
-public:
-    using ValuePacket::ValuePacket;
-    bool keepOwnRecord();
-};
+// The gets whose answer echoes their selector (mValue) at byte 7: the notification activation
+// (its sub id; bytes 7-9, the sub id and its two value bytes, are the record) and the telemetry
+// (its id; the bytes after it are the record).
+enum class UcEcho : uint8_t { SubId, TelemetryId };
 
-// Telemetry get: the telemetry id (mValue) as payload; the answer must echo it at byte 7, and
-// the bytes after it are the record.
-class TelemetryPacket : public ValuePacket {
+template <UcEcho E>
+class UcEchoPacket : public ValuePacket {
 public:
     using ValuePacket::ValuePacket;
     bool keepOwnRecord();
 };
+template <>
+bool UcEchoPacket<UcEcho::SubId>::keepOwnRecord();
+template <>
+bool UcEchoPacket<UcEcho::TelemetryId>::keepOwnRecord();
+
+using NotificationActivationPacket = UcEchoPacket<UcEcho::SubId>;
+using TelemetryPacket = UcEchoPacket<UcEcho::TelemetryId>;
 
 // Payload: sub id, then the activation value little-endian.
 class SetNotificationActivationPacket : public BaseVovePacket {

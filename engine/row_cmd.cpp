@@ -14,13 +14,13 @@ constexpr size_t kNvKeyOffset = 7;
 constexpr size_t kNvLengthOffset = 9;
 constexpr size_t kNvValueOffset = 11;
 
-void keep(BaseVovePacket& packet, std::vector<uint8_t> data) {
+}  // namespace
+
+void keepAnswerBytes(BaseVovePacket& packet, std::vector<uint8_t> data) {
     auto record = std::make_shared<VoveBaseResult>();
     record->mData = std::move(data);
     packet.addResult(record);
 }
-
-}  // namespace
 
 NvReadPacket::NvReadPacket(uint16_t handle) : BaseVovePacket(handle) {
     mVoveCmdId = kNvReadCmdId;
@@ -53,7 +53,7 @@ bool NvReadPacket::keepNvValue() {
                                  " bytes");
         return false;
     }
-    keep(*this, std::move(value));
+    keepAnswerBytes(*this, std::move(value));
     return true;
 }
 
@@ -87,7 +87,7 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
     switch (row.record) {
     case CmdRecord::ByteAt6:
         if (!answer.u8(6, value)) return false;
-        keep(packet, {value});
+        keepAnswerBytes(packet, {value});
         return true;
     case CmdRecord::ByteAt7:
         if (!answer.u8(7, value)) {
@@ -95,12 +95,12 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
                                                         ", step = respParser(), message = no value byte in the answer");
             return false;
         }
-        keep(packet, {value});
+        keepAnswerBytes(packet, {value});
         return true;
     case CmdRecord::From6:
     case CmdRecord::From7:
         if (!answer.bytesFrom(row.record == CmdRecord::From6 ? 6 : 7, data)) return false;
-        keep(packet, std::move(data));
+        keepAnswerBytes(packet, std::move(data));
         return true;
     case CmdRecord::None:
         return true;

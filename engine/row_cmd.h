@@ -78,6 +78,9 @@ public:
     uint8_t mValue = 0;
 };
 
+// Appends a record holding data to the packet's records: what an answer check keeps.
+void keepAnswerBytes(BaseVovePacket& packet, std::vector<uint8_t> data);
+
 // Gives the packet the row's constants and its name (for NV reads also the key).
 void applyCmdRow(BaseVovePacket& packet, const CmdRow& row);
 // The part of the answer check after the base check.
