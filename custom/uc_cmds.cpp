@@ -43,10 +43,12 @@ bool UcEchoPacket<UcEcho::TelemetryId>::keepOwnRecord() {
     return true;
 }
 
-std::vector<uint8_t> SetNotificationActivationPacket::ownPayload() const {
-    return {mSubId, static_cast<uint8_t>(mActivationValue & 0xFF), static_cast<uint8_t>(mActivationValue >> 8)};
+void SetNotificationActivationPacket::genOwnPacket(std::vector<uint8_t>& out) {
+    mPayload = {mSubId, static_cast<uint8_t>(mActivationValue & 0xFF), static_cast<uint8_t>(mActivationValue >> 8)};
+    genRawVovePacket(out);
 }
 
-std::vector<uint8_t> SetLoopbackDataPacket::ownPayload() const {
-    return {mFirst, static_cast<uint8_t>(mValue & 0xFF), static_cast<uint8_t>(mValue >> 8), mLast};
+void SetLoopbackDataPacket::genOwnPacket(std::vector<uint8_t>& out) {
+    mPayload = {mFirst, static_cast<uint8_t>(mValue & 0xFF), static_cast<uint8_t>(mValue >> 8), mLast};
+    genRawVovePacket(out);
 }

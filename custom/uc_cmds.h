@@ -29,7 +29,7 @@ using TelemetryPacket = UcEchoPacket<UcEcho::TelemetryId>;
 class SetNotificationActivationPacket : public BaseVovePacket {
 public:
     using BaseVovePacket::BaseVovePacket;
-    std::vector<uint8_t> ownPayload() const;
+    void genOwnPacket(std::vector<uint8_t>& out);
 
     uint8_t mSubId = 0;
     uint16_t mActivationValue = 0;
@@ -39,7 +39,7 @@ public:
 class SetLoopbackDataPacket : public BaseVovePacket {
 public:
     using BaseVovePacket::BaseVovePacket;
-    std::vector<uint8_t> ownPayload() const;
+    void genOwnPacket(std::vector<uint8_t>& out);
 
     uint8_t mFirst = 0;
     uint16_t mValue = 0;

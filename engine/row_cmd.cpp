@@ -85,6 +85,8 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
     uint8_t value = 0;
     std::vector<uint8_t> data;
     switch (row.record) {
+    case CmdRecord::None:
+        return true;
     case CmdRecord::ByteAt6:
         if (!answer.u8(6, value)) return false;
         keepAnswerBytes(packet, {value});
@@ -101,8 +103,6 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
     case CmdRecord::From7:
         if (!answer.bytesFrom(row.record == CmdRecord::From6 ? 6 : 7, data)) return false;
         keepAnswerBytes(packet, std::move(data));
-        return true;
-    case CmdRecord::None:
         return true;
     case CmdRecord::Own:
         return false;  // the template asks the packet itself

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/vove_packet.h"
@@ -21,18 +22,18 @@ enum class CmdPayload : uint8_t {
     None,
     NvRead,   // the NV key, then the read length 1000 (NvReadPacket)
     Byte,     // the packet's one value byte (ValuePacket)
-    Own,      // what the packet's ownPayload() gives
+    Own,      // the base class's own: Base::genOwnPacket(out)
 };
 
 // What the answer check keeps as the command's one record once the base check accepted.
 enum class CmdRecord : uint8_t {
+    None,     // nothing: the answer's acceptance is all that counts
     ByteAt6,  // byte 6
     ByteAt7,  // byte 7; an answer without it is refused with a line of its own
     From6,    // bytes 6 to the end, possibly none
     NvValue,  // the NV value (NvReadPacket)
-    None,     // none: the base check is the whole check
     From7,    // bytes 7 to the end, possibly none
-    Own,      // what the packet's keepOwnRecord() keeps, or its refusal
+    Own,      // the base class's own check after the base check: Base::keepOwnRecord()
 };
 
 struct CmdRow {
@@ -96,7 +97,11 @@ class RowCmd final : public Base {
                   "one-byte payloads come from a ValuePacket");
 
 public:
-    explicit RowCmd(uint16_t handle) : Base(handle) { applyCmdRow(*this, Row); }
+    // The base takes the handle and any inputs of its own.
+    template <class... Inputs>
+    explicit RowCmd(uint16_t handle, Inputs&&... inputs) : Base(handle, std::forward<Inputs>(inputs)...) {
+        applyCmdRow(*this, Row);
+    }
     bool respParser(const std::vector<uint8_t>& frame) override {
         if (!Base::respParser(frame)) return false;
         if constexpr (Row.record == CmdRecord::Own)
@@ -112,8 +117,7 @@ public:
             this->mPayload.assign(1, this->mValue);
             this->genRawVovePacket(out);
         } else if constexpr (Row.payload == CmdPayload::Own) {
-            this->mPayload = this->ownPayload();
-            this->genRawVovePacket(out);
+            this->genOwnPacket(out);
         } else {
             this->mPayload.clear();
             this->genRawVovePacket(out);

@@ -1,5 +1,5 @@
-/* The host program's setting commands: read or change one module setting of the device and
- * wait for its result.
+/* The host program's setting commands: read or change one setting of the device, or start one
+ * of its actions, and wait for its result.
  *
  *   touch | touch=0|1                 auto-play-pause | auto-play-pause=0|1
  *   auto-power-off | auto-power-off=MINUTES (0 off, at most 1092)
@@ -7,6 +7,9 @@
  *   voice-prompts | voice-prompts=LANGUAGE
  *   mix | mix=RATIO                   game/chat mix ratio
  *   mic-volume | mic-volume=VOLUME    game microphone volume
+ *   smart-switch | smart-switch=1|2   environment-detection | environment-detection=0|1
+ *   environment-info (reads and prints the detection information)
+ *   sealing (measures)                factory-reset (resets the device, both earbuds of a pair)
  *   busy-light | busy-light=STATUS */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 #define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H

@@ -310,6 +310,29 @@ _Static_assert(offsetof(DzDeviceInfoResult, role_name) == 512 && offsetof(DzDevi
  * pointer are left alone; so is everything for a handle that names no device. */
 DZ_API void GetDeviceInfoResultEx(uint16_t handle, DzDeviceInfoResult* agent, DzDeviceInfoResult* partner);
 
+/* Environment-detection information, 32 bytes, as GetEnvironmentDetectionInfoResultEx fills it. */
+typedef struct DzEnvironmentDetectionInfo {
+    uint32_t ed_byte;        /* the detection byte */
+    int32_t channel0_value;  /* the signed value of the earbud on channel 0 */
+    int32_t channel1_value;  /* the signed value of the earbud on channel 1 */
+    uint8_t reserved[4];     /* never written */
+    double ed_value1;        /* the first scaled value */
+    double ed_value2;        /* the second scaled value */
+} DzEnvironmentDetectionInfo;
+
+#ifdef __cplusplus
+static_assert(sizeof(DzEnvironmentDetectionInfo) == 32 && offsetof(DzEnvironmentDetectionInfo, ed_value1) == 16,
+              "DzEnvironmentDetectionInfo layout is fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzEnvironmentDetectionInfo) == 32 && offsetof(DzEnvironmentDetectionInfo, ed_value1) == 16,
+               "DzEnvironmentDetectionInfo layout is fixed");
+#endif
+
+/* Copies the information of the handle's last successful environment-detection query (request
+ * it first and wait for its result, type 7002); zeros before the first one. The reserved bytes
+ * are left as the caller had them, and a null pointer is ignored. */
+DZ_API void GetEnvironmentDetectionInfoResultEx(uint16_t handle, DzEnvironmentDetectionInfo* info);
+
 /* The product category the device reported; 26 until it reports one, and for a handle that
  * names no device. */
 DZ_API int32_t GetProductCategoryEx(uint16_t handle);

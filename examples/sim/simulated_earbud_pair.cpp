@@ -9,6 +9,7 @@
 #include "tests/sim/common_queries_service.h"
 #include "tests/sim/device_info_service.h"
 #include "tests/sim/earbud_pair_sim.h"
+#include "tests/sim/mmi_features_service.h"
 #include "tests/sim/module_settings_service.h"
 #include "tests/sim/sim_device.h"
 #include "tests/sim/uc_service.h"
@@ -19,6 +20,7 @@ struct PluggedPair {
     std::shared_ptr<sim::SimDevice> device;
     std::unique_ptr<sim::EarbudPairSim> pair;
     std::shared_ptr<sim::MmiSettingStore> settings;
+    std::shared_ptr<sim::FeatureStore> features;
     std::shared_ptr<sim::UcStore> uc;
 };
 
@@ -36,6 +38,7 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
     sim::addCommonQueries(*plugged.pair);
     sim::addDeviceInformation(*plugged.pair);
     plugged.settings = sim::addModuleSettings(*plugged.pair);
+    plugged.features = sim::addMmiFeatures(*plugged.pair, plugged.device);
     plugged.uc = sim::addUcFeatures(*plugged.pair);
     // One host on the LE link: 7 header bytes, the name's length, the name.
     plugged.uc->update(sim::Earbud::Agent, [](sim::UcState& s) {

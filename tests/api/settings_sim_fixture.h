@@ -19,10 +19,12 @@ using headsettest::kStatusFail;
 using headsettest::kStatusNotify;
 using headsettest::kStatusTimeout;
 
-// Route 1 (connected-device type 1), so the frames carry the role byte 0x80.
+// Connected-device type 1 (route 1) puts the role byte 0x80 before every frame; 0 sends them as
+// they are.
 class SettingsSimFixture : public headsettest::HeadsetSimFixture {
 protected:
-    explicit SettingsSimFixture(double clockFactor = 1.0) : HeadsetSimFixture(clockFactor, kHandle, 1) {}
+    explicit SettingsSimFixture(double clockFactor = 1.0, uint32_t connectedDeviceType = 1)
+        : HeadsetSimFixture(clockFactor, kHandle, connectedDeviceType) {}
 
     void addServices(sim::EarbudPairSim& headset) override {
         store = sim::addModuleSettings(headset);
