@@ -3,14 +3,15 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "DazaruHidCoreLib.h"
 #include "api/base_device.h"
 #include "api/export_guard.h"
 #include "api/local_device.h"
 #include "lea/lea_status_result.h"
+#include "mmi/anc_data.h"
 #include "mmi/device_info.h"
 #include "mmi/environment_detection.h"
 
@@ -36,8 +37,21 @@ DZ_SAME_FIELD(channel);
 DZ_SAME_FIELD(reserved_2);
 #undef DZ_SAME_FIELD
 
+static_assert(sizeof(DzAncSettings) == 24 && offsetof(DzAncSettings, gain1) == 8 && offsetof(DzAncSettings, gain2) == 16,
+              "noise-cancellation record layout");
+
 namespace {
 constexpr int32_t kUnknownProductCategory = 26;
+
+// The passthrough capability level of the handle: 1 until the device reported one.
+template <class Test>
+bool passthroughLevelIs(const char* name, uint16_t handle, Test test) {
+    return exports::guarded(name, handle, false, [&] {
+        const std::shared_ptr<AncData> record = AncDataMap::getInstance().getAncData(handle);
+        return record && test(record->passthroughLevel());
+    });
+}
+
 constexpr uint16_t kNoRemoteDevice = 0xFFFF;
 
 // The stored statuses of the dongle behind the handle (for a remote device's handle, its
@@ -79,6 +93,47 @@ DZ_API int32_t GetProductCategoryEx(uint16_t handle) {
                                [](DazaruBaseDevice& device) { return device.mProductCategory.load(); });
 }
 
+DZ_API void GetEnvironmentDetectionInfoResultEx(uint16_t handle, DzEnvironmentDetectionInfo* info) {
+    // The store answers for any handle, with or without a device; nothing to fill, nothing made.
+    if (!info) return;
+    exports::guardedVoid(__func__, handle, [&] {
+        EdDataMap& store = EdDataMap::getInstance();
+        const std::shared_ptr<EdData> record = store.getEdData(handle);
+        if (!record) return;
+        const EdData data = store.copyOf(*record);
+        info->ed_byte = data.mEdByte;
+        info->channel0_value = data.mChannel0Value;
+        info->channel1_value = data.mChannel1Value;
+        info->ed_value1 = data.mEdValue1;
+        info->ed_value2 = data.mEdValue2;
+    });
+}
+
+DZ_API void GetAncSettingsResultEx(uint16_t handle, DzAncSettings* settings) {
+    if (!settings) return;
+    exports::guardedVoid(__func__, handle, [&] {
+        const std::shared_ptr<AncData> record = AncDataMap::getInstance().getAncData(handle);
+        if (!record) return;
+        const AncSettings s = record->settings();
+        settings->word1 = s.mAncMode;
+        settings->word2 = s.mAncParam;
+        settings->gain1 = s.mAncGain;
+        settings->gain2 = s.mPassThruGain;
+    });
+}
+
+DZ_API bool IsHybridPassthruSupported(uint16_t handle) {
+    return passthroughLevelIs(__func__, handle, [](int32_t level) { return level >= 2; });
+}
+
+DZ_API bool IsAdaptivePassthruSupported(uint16_t handle) {
+    return passthroughLevelIs(__func__, handle, [](int32_t level) { return level == 3; });
+}
+
+DZ_API bool IsHwVividPassthruSupported(uint16_t handle) {
+    return passthroughLevelIs(__func__, handle, [](int32_t level) { return level >= 4; });
+}
+
 DZ_API void GetRemoteDeviceListResult(uint16_t handle, uint32_t index, DzRemoteDeviceListRecord* record) {
     exports::guardedVoid(__func__, handle, [&] {
         std::vector<LEAStatusResult> list;
@@ -113,21 +168,5 @@ DZ_API uint16_t GetRemoteDeviceIdByLinkType(uint16_t handle, uint8_t link_type) 
         for (const LEAStatusResult& entry : list)
             if (entry.link_type == link_type && entry.state == 1) return entry.remote_handle_id;
         return kNoRemoteDevice;
-    });
-}
-
-DZ_API void GetEnvironmentDetectionInfoResultEx(uint16_t handle, DzEnvironmentDetectionInfo* info) {
-    // The store answers for any handle, with or without a device; nothing to fill, nothing made.
-    if (!info) return;
-    exports::guardedVoid(__func__, handle, [&] {
-        EdDataMap& store = EdDataMap::getInstance();
-        const std::shared_ptr<EdData> record = store.getEdData(handle);
-        if (!record) return;
-        const EdData data = store.copyOf(*record);
-        info->ed_byte = data.mEdByte;
-        info->channel0_value = data.mChannel0Value;
-        info->channel1_value = data.mChannel1Value;
-        info->ed_value1 = data.mEdValue1;
-        info->ed_value2 = data.mEdValue2;
     });
 }
