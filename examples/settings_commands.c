@@ -85,10 +85,11 @@ static const struct setting g_settings[] = {
     {"audio-capability", 9000, 0, 0, GetAudioFeatureCapability, NULL, show_audio_capability},
 };
 
-/* The awaited record: its type, then whether it came and how. */
+/* The awaited record: its type, then whether it came, and the record itself (written before
+ * done is set). */
 static atomic_int g_awaited_type = -2;
 static atomic_int g_done = 0;
-static atomic_int g_status = -1;
+static Result g_record;
 
 static void pause_ms(unsigned ms) {
 #ifdef _WIN32
@@ -100,11 +101,27 @@ static void pause_ms(unsigned ms) {
 }
 
 void dz_settings_on_result(const Result* result) {
-    if (result->status == STATUS_NOTIFY) return;
+    if (result->status == STATUS_NOTIFY || atomic_load(&g_done)) return;
     /* A time-out or an unserved record carries type -1: it ends the wait as well. */
     if (result->type != atomic_load(&g_awaited_type) && result->type != -1) return;
-    atomic_store(&g_status, result->status);
+    g_record = *result;
     atomic_store(&g_done, 1);
+}
+
+void dz_await_result(int type) {
+    atomic_store(&g_done, 0);
+    atomic_store(&g_awaited_type, type);
+}
+
+int dz_wait_result(const char* command, long wait_ms, Result* out) {
+    for (long waited = 0; waited < wait_ms && !atomic_load(&g_done); waited += 10) pause_ms(10);
+    atomic_store(&g_awaited_type, -2);
+    if (!atomic_load(&g_done)) {
+        fprintf(stderr, "%s: no result within %ld ms\n", command, wait_ms);
+        return 0;
+    }
+    if (out) *out = g_record;
+    return 1;
 }
 
 static int parse_values(const char* text, long* a, long* b, int wanted) {
@@ -131,19 +148,13 @@ int dz_run_setting_command(uint16_t handle, const char* command, long wait_ms) {
     long a = 0, b = 0;
     if (eq && !parse_values(eq + 1, &a, &b, s->values)) return -1;
 
-    atomic_store(&g_done, 0);
-    atomic_store(&g_awaited_type, eq ? s->set_type : s->get_type);
+    dz_await_result(eq ? s->set_type : s->get_type);
     if (eq)
         s->set(handle, a, b);
     else
         s->get(handle);
-    for (long waited = 0; waited < wait_ms && !atomic_load(&g_done); waited += 10) pause_ms(10);
-    atomic_store(&g_awaited_type, -2);
-    if (!atomic_load(&g_done)) {
-        fprintf(stderr, "%s: no result within %ld ms\n", command, wait_ms);
-        return 0;
-    }
-    if (atomic_load(&g_status) != STATUS_SUCCESS) return 0;
+    Result result;
+    if (!dz_wait_result(command, wait_ms, &result) || result.status != STATUS_SUCCESS) return 0;
     if (!eq && s->show) s->show(handle);
     return 1;
 }

@@ -25,6 +25,12 @@ extern const char* const dz_setting_names;
 /* Feed every result record here (from the API-result callback). */
 void dz_settings_on_result(const Result* result);
 
+/* One result at a time: dz_await_result names the type awaited (a record of type -1, a time-out
+ * or an unserved request, ends the wait too) before the request goes out; dz_wait_result then
+ * waits up to wait_ms for it and copies it to out. 0 (with a line naming command) when none came. */
+void dz_await_result(int type);
+int dz_wait_result(const char* command, long wait_ms, Result* out);
+
 /* Sends the command and waits up to wait_ms for its result. 1 when the device answered it
  * with success, 0 when it refused, failed or did not answer, -1 when the command is not
  * understood. */

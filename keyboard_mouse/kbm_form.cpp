@@ -21,13 +21,31 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 // Data byte i, 0 when the answer has none.
 uint8_t dataByte(const std::vector<uint8_t>& data, size_t i) { return i < data.size() ? data[i] : 0; }
 
-std::string valuesText(KbmPayload form, const KbmValues& v) {
+std::string lowerHex(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char two[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        text += two;
+    }
+    return text;
+}
+
+std::string valuesText(KbmPayload form, const KbmValues& v, const KbmBytes& bytes) {
     switch (form) {
     case KbmPayload::StageAndWord: return std::to_string(v[1]);
     case KbmPayload::ThreeWords:
         return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]);
+    case KbmPayload::Bytes: return std::string(bytes.begin(), bytes.end());
+    case KbmPayload::IdTypeAndBytes: return std::to_string(v[0]) + ",keytype:" + std::to_string(v[1]);
     default: return std::to_string(v[0]);
     }
+}
+
+// Copies the bytes to the start of the message field, never past it.
+void copyToMessage(BaseMessage& record, const std::vector<uint8_t>& bytes, size_t from = 0) {
+    if (from >= bytes.size()) return;
+    std::memcpy(record.message, bytes.data() + from, std::min(bytes.size() - from, sizeof record.message));
 }
 
 }  // namespace
@@ -37,21 +55,28 @@ uint32_t kbmRoute(uint16_t handle) {
     return data ? data->mCmdRecipient.load() : 0;
 }
 
+void routeKbmCmd(BaseVovePacket& cmd, const std::string& name, uint16_t handle, bool local) {
+    cmd.mName = name;
+    cmd.mCmdRecipient = local ? 0 : kbmRoute(handle);
+}
+
 // ---- command ----
 
-KbmCmd::KbmCmd(uint16_t handle, const KbmCmdRow& row, KbmValues values)
-    : BaseVovePacket(handle), mRow(row), mValues(values) {
+KbmCmd::KbmCmd(uint16_t handle, const KbmCmdRow& row, KbmValues values, KbmBytes bytes)
+    : BaseVovePacket(handle), mRow(row), mValues(values), mBytes(std::move(bytes)) {
     mName = nameWithHandle(row.name, handle);
     mVoveCmdId = row.cmdId;
     mRespType = row.respType;
     mNoStatusByte = row.noStatus;
     mTimeout = row.timeout;
     mMaxRetry = row.maxRetry;
-    if (row.valueLine) LogSinkRegistry::log(handle, 2, row.valueLine + valuesText(row.payload, values));
+    if (row.valueLine) LogSinkRegistry::log(handle, 2, row.valueLine + valuesText(row.payload, values, mBytes));
 }
 
 void KbmCmd::genVovePacket() {
-    if (mRow.frameLine) LogSinkRegistry::log(mHandle, 2, mRow.frameLine);
+    if (mRow.frameLine)
+        LogSinkRegistry::log(mHandle, 2,
+                             mRow.frameLine + (mRow.payload == KbmPayload::IdTypeAndBytes ? lowerHex(mBytes) : ""));
     mPayload.clear();
     switch (mRow.payload) {
     case KbmPayload::None: break;
@@ -63,6 +88,12 @@ void KbmCmd::genVovePacket() {
         break;
     case KbmPayload::ThreeWords:
         for (uint32_t v : mValues) putLe(mPayload, v, 4);
+        break;
+    case KbmPayload::Bytes: mPayload = mBytes; break;
+    case KbmPayload::IdTypeAndBytes:
+        putLe(mPayload, mValues[0], 1);
+        putLe(mPayload, mValues[1], 1);
+        mPayload.insert(mPayload.end(), mBytes.begin(), mBytes.end());
         break;
     }
     std::vector<uint8_t> out;
@@ -76,9 +107,14 @@ bool KbmCmd::respParser(const std::vector<uint8_t>& frame) {
     }
     const std::string label = mRow.parserLine ? mRow.parserLine : std::string(mRow.name) + " respParser=";
     LogSinkRegistry::log(mHandle, 2, label + toHexString(mPureResp));
+    return keep();
+}
+
+bool KbmCmd::keep() {
     auto record = std::make_shared<VoveBaseResult>();
     const auto dataBegin = mPureResp.begin() + static_cast<std::ptrdiff_t>(std::min(kDataOffset, mPureResp.size()));
     switch (mRow.keep) {
+    case KbmKeep::None: return true;
     case KbmKeep::Whole: record->mData = mPureResp; break;
     case KbmKeep::Data: record->mData.assign(dataBegin, mPureResp.end()); break;
     case KbmKeep::Data12: {
@@ -86,6 +122,10 @@ bool KbmCmd::respParser(const std::vector<uint8_t>& frame) {
         record->mData.assign(dataBegin, dataBegin + static_cast<std::ptrdiff_t>(n));
         break;
     }
+    case KbmKeep::Status:
+        // The base check held the status byte at offset 6.
+        record->mData.assign(1, mPureResp.size() > mStatusIndex ? mPureResp[mStatusIndex] : 0);
+        break;
     }
     addResult(record);
     return true;
@@ -93,22 +133,24 @@ bool KbmCmd::respParser(const std::vector<uint8_t>& frame) {
 
 // ---- task ----
 
-KbmTask::KbmTask(uint16_t handle, const KbmTaskRow& row, KbmValues values)
-    : DazaruBaseTask(handle, row.task), mRow(row), mValues(values) {
-    logLine("()");
+KbmTask::KbmTask(uint16_t handle, const KbmTaskRow& row, KbmValues values, KbmBytes bytes)
+    : DazaruBaseTask(handle, row.task), mRow(row), mValues(values), mBytes(std::move(bytes)) {
+    if (row.ctorLine) logLine(row.ctorLine);
 }
 
 void KbmTask::logLine(const std::string& text) const {
     LogSinkRegistry::log(static_cast<uint16_t>(mHandle), 2, className() + text);
 }
 
+std::string KbmTask::genLine() const { return std::string(" genTaskCmdList()") + (mRow.genLine ? mRow.genLine : ""); }
+
 void KbmTask::genTaskCmdList() {
-    logLine(std::string(" genTaskCmdList()") + (mRow.genLine ? mRow.genLine : ""));
+    logLine(genLine());
     mTaskCmdList.clear();
     std::shared_ptr<KbmCmd> cmd = makeCmd();
     if (!cmd) return;
-    cmd->mName = mName;
-    cmd->mCmdRecipient = kbmRoute(static_cast<uint16_t>(mHandle));
+    routeKbmCmd(*cmd, mName, static_cast<uint16_t>(mHandle), mRow.localRoute);
+    if (mRow.keyboardCmdId != 0 && isKeyboard()) cmd->mVoveCmdId = mRow.keyboardCmdId;
     cmd->genVovePacket();
     mTaskCmdList.push_back(std::move(cmd));
 }
@@ -120,16 +162,24 @@ const std::vector<uint8_t>* KbmTask::keptData() const {
 
 std::shared_ptr<BaseMessage> KbmTask::getResult() {
     auto record = std::make_shared<BaseMessage>();
-    const bool keyboard = mRow.keyboardResultType != 0 && mDeviceType == kKbmKeyboard;
+    const bool keyboard = mRow.keyboardResultType != 0 && isKeyboard();
     record->type = keyboard ? mRow.keyboardResultType : mResultType;
     record->status = EngineStatus::Success;
-    if (mRow.kindLine == KbmKindLine::Keyboard || (mRow.kindLine == KbmKindLine::ByDeviceType && keyboard))
-        logLine(" getResults(keyboard)");
-    else if (mRow.kindLine == KbmKindLine::ByDeviceType)
-        logLine(" getResults(mouse)");
+    switch (mRow.kindLine) {
+    case KbmKindLine::None: break;
+    case KbmKindLine::ByDeviceType: logLine(keyboard ? " getResults(keyboard)" : " getResults(mouse)"); break;
+    case KbmKindLine::Keyboard: logLine(" getResults(keyboard)"); break;
+    case KbmKindLine::Plain: logLine(" getResults"); break;
+    }
     static const std::vector<uint8_t> kNone;
     const std::vector<uint8_t>* data = keptData();
     decode(*record, data ? *data : kNone);
+    if (mCompletion) {
+        // Called once: a second getResult finds it gone.
+        std::function<void()> completion = std::move(mCompletion);
+        mCompletion = nullptr;
+        completion();
+    }
     return record;
 }
 
@@ -144,12 +194,12 @@ void KbmTask::decode(BaseMessage& record, const std::vector<uint8_t>& kept) {
         const uint32_t rate = mValues[0];
         std::string message;
         switch (data[6]) {
-        case 0: record.status = EngineStatus::Success; break;
+        case 0: break;
         case 4: message = "Device is disconnect ,set Report Rate Fail: " + std::to_string(rate) + " "; break;
         case 10: message = "Not Support Set Report Rate : " + std::to_string(rate); break;
         default: message = "Not Support Report Rate : " + std::to_string(rate); break;
         }
-        if (data[6] != 0) record.status = EngineStatus::Fail;
+        record.status = data[6] == 0 ? EngineStatus::Success : EngineStatus::Fail;
         std::snprintf(record.message, sizeof record.message, "%s", message.c_str());
         return;
     }
@@ -170,10 +220,13 @@ void KbmTask::decode(BaseMessage& record, const std::vector<uint8_t>& kept) {
             record.value1 = (data[1] & 0x80) ? 1.0 : 0.0;
             data[1] &= 0x7F;
         }
-        std::memcpy(record.message, data.data(), std::min(data.size(), sizeof record.message));
+        copyToMessage(record, data);
         break;
-    case KbmDecode::Raw:
-        std::memcpy(record.message, data.data(), std::min(data.size(), sizeof record.message));
+    case KbmDecode::Raw: copyToMessage(record, data); break;
+    case KbmDecode::FirstAndRest:
+        record.value1 = dataByte(data, 0);
+        logLine(" extra1=" + std::to_string(dataByte(data, 0)));
+        copyToMessage(record, data, 1);
         break;
     }
     logLine(" getResult_hex_str=" + toHexString(data));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base_task.h"
+#include "engine/row_cmd.h"
 #include "engine/vove_packet.h"
 #include "mmi/mmi_nv_cmd.h"
 #include "mmi/mmi_task.h"

@@ -35,13 +35,7 @@ const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
     {ApiId::SET_DONGLE_BIS_NAME, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_QOS, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_CODE, "LE Audio"},
-    {ApiId::RU9275_SET_POWERSAVING, "keyboard/mouse"},
-    {ApiId::RU9275_GET_POWERSAVING, "keyboard/mouse"},
     {ApiId::RU9275_SET_KEYREMAP, "keyboard/mouse"},
-    {ApiId::MOUSE_CHANGE_PROFILE, "keyboard/mouse"},
-    {ApiId::MOUSE_GET_PROFILE, "keyboard/mouse"},
-    {ApiId::MOUSE_RESTROE_SETTING, "keyboard/mouse"},
-    {ApiId::MOUSE_GET_BATTERY, "keyboard/mouse"},
 };
 
 // The handler rows of the controls that have any.
