@@ -55,6 +55,12 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         p.agent.role = 0x40;
         p.partner.role = 0x20;
         p.agent.destinations = {0x05, 0x01};  // the partner, reached through the relay
+        // Each earbud's own gestures: the first one toggles play (event 0x000A), the second
+        // skips a track (0x000B); the others have nothing the library knows.
+        for (sim::SimNode* node : {&p.agent, &p.partner})
+            for (uint16_t key : {0xF2E7, 0xF2D6})
+                node->nv[key] = {0x01, 0x18, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                 0x02, 0x18, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00};
     });
     // Relayed frames carry the routing byte 0x80; the agent takes them and relays.
     plugged.pair->mapChannel(0x80, &plugged.pair->agent);
