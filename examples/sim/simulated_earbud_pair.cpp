@@ -9,6 +9,7 @@
 #include "tests/sim/common_queries_service.h"
 #include "tests/sim/device_info_service.h"
 #include "tests/sim/earbud_pair_sim.h"
+#include "tests/sim/eq_handlers.h"
 #include "tests/sim/mmi_features_service.h"
 #include "tests/sim/module_settings_service.h"
 #include "tests/sim/sim_device.h"
@@ -20,6 +21,7 @@ struct PluggedPair {
     std::unique_ptr<sim::EarbudPairSim> pair;
     std::shared_ptr<sim::MmiSettingStore> settings;
     std::shared_ptr<sim::FeatureStore> features;
+    std::shared_ptr<sim::EqDevice> eq;
 };
 
 std::mutex gMutex;
@@ -44,6 +46,12 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         n.ancParam = 2;
         n.passThruGain = 300;
     });
+    // One 0x0901 for both: the EQ's modules here, the others the features' module query.
+    const std::shared_ptr<sim::FeatureStore> features = plugged.features;
+    const std::weak_ptr<sim::SimDevice> weak = plugged.device;
+    plugged.eq = sim::addEqDevice(*plugged.pair, [features, weak](const sim::NodeCall& c, sim::Earbud side) {
+        return features->handle(side, c, weak);
+    });
     plugged.pair->update([](sim::EarbudPairSim& p) {
         p.agent = simulatedAgentEarbud();
         p.partner = simulatedPartnerEarbud();
@@ -61,7 +69,19 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
             for (uint16_t key : {0xF2E7, 0xF2D6})
                 node->nv[key] = {0x01, 0x18, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00,
                                  0x02, 0x18, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00};
+        // The EQs, under the newer keys of this generation: no audio-path record, so the list
+        // is the base record's; two presets and a custom EQ (slot 0) of three bands.
+        std::vector<sim::eq::Band> bands(10, sim::eq::Band{0, 0, 0, 0, 0});
+        bands[0] = {1, 100000, -350, 50000, 200};
+        bands[1] = {1, 200000, 150, 100000, 200};
+        bands[2] = {1, 400000, -600, 200000, 200};
+        for (sim::SimNode* node : {&p.agent, &p.partner}) {
+            node->nv[0xE401] = {};
+            node->nv[0xE402] = sim::eq::subsetList({0xE411, 0xE412, 0xE42C});
+            node->nv[0xEF00] = sim::eq::uiData(bands);
+        }
     });
+    plugged.eq->setRunningIndex(sim::Earbud::Agent, 1);
     // Relayed frames carry the routing byte 0x80; the agent takes them and relays.
     plugged.pair->mapChannel(0x80, &plugged.pair->agent);
     sim::plug(plugged.device);
