@@ -324,6 +324,51 @@ DZ_API int32_t GetEqSettingsByCategoryIdEx(uint16_t handle, int32_t categoryId, 
  * getter writes at most 63 characters and a zero into value (64 bytes). */
 DZ_API void GetEQExtraParamEx(uint16_t handle, const char* key, char* value);
 DZ_API void SetEQExtraParamEx(uint16_t handle, const char* key, const char* value);
+/* ---- UC headset features ---- */
+
+/* The loopback command's three values, 6 bytes. */
+typedef struct DzLoopbackData {
+    uint8_t first;
+    uint8_t reserved;
+    uint16_t value;
+    uint8_t last;
+    uint8_t reserved2;
+} DzLoopbackData;
+
+#ifdef __cplusplus
+static_assert(sizeof(DzLoopbackData) == 6 && offsetof(DzLoopbackData, value) == 2 &&
+                  offsetof(DzLoopbackData, last) == 4,
+              "DzLoopbackData layout is fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzLoopbackData) == 6 && offsetof(DzLoopbackData, value) == 2 &&
+                   offsetof(DzLoopbackData, last) == 4,
+               "DzLoopbackData layout is fixed");
+#endif
+
+/* The values pass through unchanged; the device defines them. Sets report type -1, gets 20008
+ * (wear detection), 20009 (busy light), 20010 (UC profile), 20011 (UC app status), 20012
+ * (notification activation: value1 the sub id, the message its two bytes), 20013 (notification
+ * map), 20014 (telemetry), 20016 (voice guidance), 20017 (device information), 20018 (host
+ * names: the record count, then the LE and EDR bytes). Byte results carry their count in
+ * value1 and the bytes (the first 1024) in the message. */
+DZ_API void SetWearDetection(uint16_t handle, uint8_t value);
+DZ_API void GetWearDetection(uint16_t handle);
+DZ_API void SetBusyLightStatus(uint16_t handle, uint8_t value);
+DZ_API void GetBusyLightStatus(uint16_t handle);
+DZ_API void SetUcProfile(uint16_t handle, uint8_t value);
+DZ_API void GetUcProfile(uint16_t handle);
+DZ_API void GetUcAppStatus(uint16_t handle);
+DZ_API void SetNotificationActivation(uint16_t handle, uint8_t sub_id, uint16_t value);
+DZ_API void GetNotificationActivation(uint16_t handle, uint8_t sub_id);
+/* The value is the route type of the request (0 the device itself, 3 the partner earbud). */
+DZ_API void GetNotificationMap(uint16_t handle, uint8_t value);
+DZ_API void GetTelemetryData(uint16_t handle, uint8_t telemetry_id);
+DZ_API void SetLoopbackData(uint16_t handle, DzLoopbackData data);
+DZ_API void SetVoiceGuidance(uint16_t handle, uint8_t value);
+DZ_API void GetVoiceGuidance(uint16_t handle);
+DZ_API void SetAinrStatus(uint16_t handle, uint8_t value);
+DZ_API void GetDisInformation(uint16_t handle, uint8_t information_type);
+DZ_API void GetMultiHostName(uint16_t handle);
 
 /* ---- Result fetching and stored state ---- */
 

@@ -110,6 +110,7 @@ int main(void) {
     CHECK(offsetof(Result, message) == 24);
     CHECK(sizeof(DzCustomNvData) == 1030 && offsetof(DzCustomNvData, data) == 6);
     CHECK(sizeof(DzCustomCommand) == 1030 && offsetof(DzCustomCommand, answerType) == 1028);
+    CHECK(sizeof(DzLoopbackData) == 6 && offsetof(DzLoopbackData, last) == 4);
 
     dz_sim_plug_earbud_pair(0x1234, 0x5678);
     dz_sim_plug_earbud_pair(0x1234, 0x5679);
