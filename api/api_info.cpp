@@ -48,6 +48,8 @@ const ApiRequestEntry kApiRequestTable[] = {
     {ApiId::SET_EQ_SETTINGS, "setEQSetting", ControlKind::Peq},
     {ApiId::GET_ANC_SETTINGS, "getAncSettings", ControlKind::Mmi},
     {ApiId::SET_ANC_SETTINGS, "setAncSettings", ControlKind::Mmi},
+    {ApiId::GET_GAME_CHAT_BALANCE_SETTINGS, "getGameChatBalanceSettings", ControlKind::Dsp},
+    {ApiId::SET_GAME_CHAT_BALANCE_SETTINGS, "setGameChatBalanceSettings", ControlKind::Dsp},
     {ApiId::UNNAMED_55, "getGameChatMixRatio", ControlKind::Dsp},
     {ApiId::UNNAMED_56, "setGameChatMixRatio", ControlKind::Dsp},
     {ApiId::UNNAMED_57, "getGameMicVolume", ControlKind::Dsp},

@@ -8,6 +8,7 @@
 #include "api/local_device.h"
 #include "api/remote_device.h"
 #include "audio/dsp_control.h"
+#include "audio/game_chat_tasks.h"
 #include "audio/peq_control.h"
 #include "custom/custom_program_control.h"
 #include "custom/log_dump_control.h"
@@ -434,11 +435,16 @@ void DazaruBaseDevice::endUnservedRecord(const ApiInfo& info) {
 void DazaruBaseDevice::queueRequest(ApiId apiId, double param1, double param2, std::vector<uint8_t> data) {
     const ApiRequestEntry* entry = findApiRequest(apiId);
     if (entry == nullptr) return;
+    queueApiRecord(entry->apiId, entry->control, param1, param2, std::move(data));
+}
+
+void DazaruBaseDevice::queueApiRecord(ApiId apiId, ControlKind control, double param1, double param2,
+                                      std::vector<uint8_t> data) {
     ApiInfo info;
-    info.apiId = apiIdValue(entry->apiId);
+    info.apiId = apiIdValue(apiId);
     auto record = std::make_shared<BaseApiScheduleData>();
     record->priority = kApiRequestPriority;
-    record->lockerKey = controlKey(entry->control);
+    record->lockerKey = controlKey(control);
     info.param1 = param1;
     info.param2 = param2;
     info.data = std::move(data);
@@ -482,6 +488,22 @@ void DazaruBaseDevice::setAncSettings(int32_t anc_saveOrNot, AncSettingsRecord s
     std::vector<uint8_t> block(kApiAncSettingsBlockSize);
     std::memcpy(block.data(), &settings, sizeof settings);
     queueRequest(ApiId::SET_ANC_SETTINGS, anc_saveOrNot, 0, std::move(block));
+}
+
+void DazaruBaseDevice::getGameChatBalanceSettings() { queueRequest(ApiId::GET_GAME_CHAT_BALANCE_SETTINGS, 0, 0, {}); }
+
+void DazaruBaseDevice::setGameChatBalanceSettings(GameChatBalanceSettings settings) {
+    if (const char* error = gameChatBalanceRangeError(settings)) {
+        BaseMessage refusal;
+        refusal.type = kSetGameChatBalanceSettingsTaskRow.resultType;
+        refusal.status = EngineStatus::Fail;
+        std::snprintf(refusal.message, sizeof refusal.message, "%s", error);
+        // Outside any API record: the record being run, if any, runs on.
+        if (std::shared_ptr<DazaruDspControl> dsp = getDspControl()) dsp->updateResult(refusal);
+        return;
+    }
+    GainChatSettingsStore::instance().setHostWords(settings);
+    queueRequest(ApiId::SET_GAME_CHAT_BALANCE_SETTINGS, 0, 0, {});
 }
 
 void DazaruBaseDevice::getGameChatMixRatio() { queueRequest(ApiId::UNNAMED_55, 0, 0, {}); }

@@ -11,6 +11,7 @@
 #include "api/api_info.h"
 #include "api/request_records.h"
 #include "audio/eq_records.h"
+#include "audio/gain_chat_settings.h"
 #include "dazaru_result.h"
 #include "engine/api_ids.h"
 #include "engine/api_schedule_listener.h"
@@ -114,6 +115,10 @@ public:
     static std::string deviceTypeName(int deviceType);
     static std::string linkTypeName(int linkType);
 
+    // Queues one API record for the control that serves it, with priority High and that
+    // control's key, as the exports that build their records themselves do.
+    void queueApiRecord(ApiId apiId, ControlKind control, double param1, double param2, std::vector<uint8_t> data);
+
     // Request methods: each queues one API record.
     void getDeviceType();
     void getTwsConnectStatus();
@@ -127,6 +132,10 @@ public:
     void setEQSetting(int32_t eq_categoryId, uint8_t eq_saveOrNot, EqPayload payload);
     void getAncSettings();
     void setAncSettings(int32_t anc_saveOrNot, AncSettingsRecord settings);
+    void getGameChatBalanceSettings();
+    // Thresholds outside -9600..9600 are refused through the DSP control's result path (6001,
+    // STATUS_FAIL) and queue nothing; otherwise words 0, 1 and 3 of the stored record are set.
+    void setGameChatBalanceSettings(GameChatBalanceSettings settings);
     void getGameChatMixRatio();
     void setGameChatMixRatio(uint32_t ratio);
     void getGameMicVolume();

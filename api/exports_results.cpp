@@ -7,6 +7,7 @@
 #include "api/base_device.h"
 #include "api/export_guard.h"
 #include "mmi/device_info.h"
+#include "mmi/environment_detection.h"
 
 // The public record and the library's own must be the same bytes, field for field.
 #define DZ_SAME_FIELD(field)                                                              \
@@ -51,4 +52,20 @@ DZ_API void GetDeviceInfoResultEx(uint16_t handle, DzDeviceInfoResult* agent, Dz
 DZ_API int32_t GetProductCategoryEx(uint16_t handle) {
     return exports::withDevice(__func__, handle, kUnknownProductCategory,
                                [](DazaruBaseDevice& device) { return device.mProductCategory.load(); });
+}
+
+DZ_API void GetEnvironmentDetectionInfoResultEx(uint16_t handle, DzEnvironmentDetectionInfo* info) {
+    // The store answers for any handle, with or without a device; nothing to fill, nothing made.
+    if (!info) return;
+    exports::guardedVoid(__func__, handle, [&] {
+        EdDataMap& store = EdDataMap::getInstance();
+        const std::shared_ptr<EdData> record = store.getEdData(handle);
+        if (!record) return;
+        const EdData data = store.copyOf(*record);
+        info->ed_byte = data.mEdByte;
+        info->channel0_value = data.mChannel0Value;
+        info->channel1_value = data.mChannel1Value;
+        info->ed_value1 = data.mEdValue1;
+        info->ed_value2 = data.mEdValue2;
+    });
 }

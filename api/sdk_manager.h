@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/gain_chat_settings.h"
 #include "engine/device_directory.h"
 
 class DazaruBaseDevice;
@@ -87,13 +88,9 @@ public:
 
     // Connected-device type of the older exports; the device takes it at the older start-up.
     std::atomic<int32_t> oldApiConnectedDeviceType{-1};
-    // Game/chat balance settings of the older exports; the save command sends it whole.
-    struct GameChatBalanceBlock {
-        int32_t words[8];
-        uint8_t bytes[64];
-    };
-    static_assert(sizeof(GameChatBalanceBlock) == 96, "the block goes to the device as 96 bytes");
-    GameChatBalanceBlock gameChatBalanceBlock{};
+    // Game/chat balance settings of the older exports; the save command sends it whole. One
+    // record for the process, kept (with its lock) beside the tasks that read and write it.
+    GainChatSettingsStore& gainChatSettings() const { return GainChatSettingsStore::instance(); }
 
     // The rest of the older family's state: the ids of its last start-up and the log
     // callback it hands to the device at the next one.

@@ -155,10 +155,13 @@ public:
     size_t skipTaskCount(int skipStage) const;
 
     std::atomic<UpdateResultCallback> mUpdateResultCallback{nullptr};
+    // Set each time a custom command is queued, cleared when the host stops receiving them.
+    std::atomic<uint8_t> mCustomCmdReceiving{0};
     std::atomic<ApiResultCallback> mApiResultCallback{nullptr};
     std::string mControlKey = controlKey(ControlKind::Common);
     std::atomic<uint32_t> SLINDING_WINDOW_COUNT{1};
-    uint32_t mRspTimerInterval = 2000;
+    // Read by the timer start on the Tx side while a handler may change it.
+    std::atomic<uint32_t> mRspTimerInterval{2000};
     uint16_t mHandle;
     std::string mTag;
     std::shared_ptr<AbstractHost> mHost;

@@ -31,6 +31,11 @@ static_assert(offsetof(BaseMessage, type) == 0 && offsetof(BaseMessage, status) 
 // Answer data that a packet keeps for its task; derived records add parsed fields.
 class VoveBaseResult {
 public:
+    VoveBaseResult() = default;
+    VoveBaseResult(const VoveBaseResult&) = default;
+    VoveBaseResult(VoveBaseResult&&) = default;
+    VoveBaseResult& operator=(const VoveBaseResult&) = default;
+    VoveBaseResult& operator=(VoveBaseResult&&) = default;
     virtual ~VoveBaseResult() = default;
     // Nothing to do in any record; kept so derived records share one layout of operations.
     virtual void reserved() {}

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "engine/answer_reader.h"
-#include "libLinker/common/log_sink_registry.h"
 #include "mmi/mmi_task.h"
 
 namespace {
@@ -23,14 +22,9 @@ DeviceInfoNvReadCmd::DeviceInfoNvReadCmd(uint16_t handle, const DeviceInfoNvRow&
 }
 
 bool DeviceInfoNvReadCmd::respParser(const std::vector<uint8_t>& frame) {
-    if (!BaseVovePacket::respParser(frame)) return false;
-    AnswerReader answer(*this);
-    uint16_t key = 0;
-    if (!answer.u16le(kNvKeyOffset, key)) return false;
-    if (key != mNvKey) {
-        LogSinkRegistry::logStep(mHandle, mName, "check nv id fail!");
+    if (!BaseVovePacket::respParser(frame) || !answerWordIs(*this, kNvKeyOffset, mNvKey, "check nv id fail!"))
         return false;
-    }
+    AnswerReader answer(*this);
     std::vector<uint8_t> data;
     if (!checkNvAnswerLength(*this, &data)) return false;
     if (data.empty()) return true;
@@ -57,14 +51,7 @@ RoleQueryCmd::RoleQueryCmd(uint16_t handle, uint8_t role, uint16_t cmdId, uint32
 }
 
 bool RoleQueryCmd::checkRoleAnswer(const std::vector<uint8_t>& frame) {
-    if (!BaseVovePacket::respParser(frame)) return false;
-    uint8_t role = 0;
-    if (!AnswerReader(*this).u8(kRoleOffset, role)) return false;
-    if (role != mRole) {
-        LogSinkRegistry::logStep(mHandle, mName, "check role fail!");
-        return false;
-    }
-    return true;
+    return BaseVovePacket::respParser(frame) && answerByteIs(*this, kRoleOffset, mRole, "check role fail!");
 }
 
 GetFwVersionCmd::GetFwVersionCmd(uint16_t handle, uint8_t role)

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/answer_reader.h"
-#include "libLinker/common/log_sink_registry.h"
 #include "mmi/mmi_task.h"
 
 namespace {
@@ -34,14 +32,8 @@ void SetClassicDeviceNameCmd::genPacket(std::vector<uint8_t>& out) {
 }
 
 bool SetClassicDeviceNameCmd::respParser(const std::vector<uint8_t>& frame) {
-    if (!BaseVovePacket::respParser(frame)) return false;
-    uint16_t key = 0;
-    if (!AnswerReader(*this).u16le(kNvKeyOffset, key)) return false;
-    if (key != kUserDeviceNameNvKey) {
-        LogSinkRegistry::logStep(mHandle, mName, "check nv id fail!");
-        return false;
-    }
-    return true;
+    return BaseVovePacket::respParser(frame) &&
+           answerWordIs(*this, kNvKeyOffset, kUserDeviceNameNvKey, "check nv id fail!");
 }
 
 SetDeviceNameTask::SetDeviceNameTask(uint16_t handle, std::string name)

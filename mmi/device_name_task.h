@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/base_task.h"
+#include "engine/row_cmd.h"
 #include "engine/vove_packet.h"
 #include "mmi/mmi_task.h"
 
-constexpr uint16_t kNvWriteCmdId = 0x0A0D;
 constexpr uint16_t kUserDeviceNameNvKey = 0xF203;
 // The parameter block of the renaming request.
 constexpr size_t kDeviceNameBlockSize = 1024;

@@ -1,5 +1,7 @@
 #include "mmi/mmi_control.h"
 
+#include <cstdio>
+
 #include "engine/hex_util.h"
 
 DazaruMmiControl::DazaruMmiControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
@@ -12,11 +14,18 @@ DazaruMmiControl::~DazaruMmiControl() = default;
 
 bool DazaruMmiControl::isNotifyFromDevice(const std::vector<uint8_t>&) { return false; }
 
+void logMmiInput(const DazaruCommonControl& control, const char* name, double value) {
+    char text[400];
+    std::snprintf(text, sizeof text, ", input = %s: %f", name, value);
+    logControlLine(control, text, 1);
+}
+
 const std::vector<ApiHandlerRow>& mmiApiHandlers() {
     static const std::vector<ApiHandlerRow> rows = [] {
-        std::vector<ApiHandlerRow> all = mmiSettingsHandlers();
-        const std::vector<ApiHandlerRow>& information = mmiInformationHandlers();
-        all.insert(all.end(), information.begin(), information.end());
+        std::vector<ApiHandlerRow> all;
+        for (const std::vector<ApiHandlerRow>* family :
+             {&mmiSettingsHandlers(), &mmiInformationHandlers(), &mmiFeatureHandlers()})
+            all.insert(all.end(), family->begin(), family->end());
         return all;
     }();
     return rows;

@@ -7,9 +7,16 @@
 #include "engine/api_handler.h"
 #include "engine/common_control.h"
 
+// The handlers of the module-setting rows that the control of that kind serves.
+std::vector<ApiHandlerRow> moduleSettingHandlers(ControlKind control);
+
 // The handler tables, one per family of features.
 const std::vector<ApiHandlerRow>& mmiSettingsHandlers();     // module settings and the like
 const std::vector<ApiHandlerRow>& mmiInformationHandlers();  // device information, name, battery, MMI state
+const std::vector<ApiHandlerRow>& mmiFeatureHandlers();      // sealing, smart switch, factory reset, environment detection
+// ", input = <name>: <value as %f>" at level 1, as every handler logs its inputs.
+void logMmiInput(const DazaruCommonControl& control, const char* name, double value);
+
 // Every row the MMI control serves: the families one after the other.
 const std::vector<ApiHandlerRow>& mmiApiHandlers();
 

@@ -12,8 +12,6 @@
 // Handlers of the device-information, device-name, battery and MMI-state requests.
 namespace {
 
-constexpr int32_t kDeviceTypeEarbuds = 1;
-
 void logPartnerFlag(DazaruCommonControl& control, const MmiDeviceFields& fields) {
     logControlLine(control, ", variable = gIsPartnerExisting: " + std::to_string(fields.partnerExisting));
 }
@@ -32,7 +30,7 @@ bool doSetDeviceName(DazaruCommonControl& control, const ApiInfo& info) {
     if (!deviceNameFromBlock(block, name))
         return rejectRequest(control, "doSetDeviceName", "name is missing.", type, "SetDeviceName: name is missing.");
     const MmiDeviceFields fields = readMmiDeviceFields(control.mHandle);
-    if (fields.deviceType == kDeviceTypeEarbuds && fields.partnerExisting == 0) {
+    if (earbudPartnerMissing(fields)) {
         return rejectRequest(control, "doSetDeviceName", "Please check partner exists.", type,
                              "SetDeviceName: Please check partner exists.");
     }

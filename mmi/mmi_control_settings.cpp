@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -12,12 +11,6 @@
 // bounds and queues the set task.
 
 namespace {
-
-void logInput(const DazaruCommonControl& control, const char* name, double value) {
-    char text[400];
-    std::snprintf(text, sizeof text, ", input = %s: %f", name, value);
-    logControlLine(control, text, 1);
-}
 
 // The value a set request carries in its first parameter, as the setting's form takes it.
 template <ModuleValueForm F>
@@ -38,8 +31,8 @@ bool runGet(DazaruCommonControl& control, const ApiInfo&) {
 template <ModuleSetting S>
 bool runSet(DazaruCommonControl& control, const ApiInfo& info) {
     constexpr const ModuleSettingRow& row = moduleSettingRow(S);
-    logInput(control, row.input, info.param1);
-    if constexpr (row.secondInput != nullptr) logInput(control, row.secondInput, info.param2);
+    if constexpr (row.input != nullptr) logMmiInput(control, row.input, info.param1);
+    if constexpr (row.secondInput != nullptr) logMmiInput(control, row.secondInput, info.param2);
     const auto value = moduleInput<row.form>(info.param1);
     auto refuse = [&control](const ModuleBound& bound) {
         const ModuleOperation& set = moduleSettingRow(S).set;
@@ -55,9 +48,10 @@ bool runSet(DazaruCommonControl& control, const ApiInfo& info) {
 }
 
 template <size_t... I>
-std::vector<ApiHandlerRow> moduleHandlers(std::index_sequence<I...>) {
+std::vector<ApiHandlerRow> moduleHandlers(ControlKind control, std::index_sequence<I...>) {
     std::vector<ApiHandlerRow> rows;
-    auto add = [&rows](const ModuleSettingRow& row, auto get, auto set) {
+    auto add = [&rows, control](const ModuleSettingRow& row, auto get, auto set) {
+        if (row.control != control) return;
         rows.push_back({row.get.apiId, row.get.handler, "step", get});
         rows.push_back({row.set.apiId, row.set.handler, "step", set});
     };
@@ -67,7 +61,11 @@ std::vector<ApiHandlerRow> moduleHandlers(std::index_sequence<I...>) {
 
 }  // namespace
 
+std::vector<ApiHandlerRow> moduleSettingHandlers(ControlKind control) {
+    return moduleHandlers(control, std::make_index_sequence<kModuleSettingCount>());
+}
+
 const std::vector<ApiHandlerRow>& mmiSettingsHandlers() {
-    static const std::vector<ApiHandlerRow> rows = moduleHandlers(std::make_index_sequence<kModuleSettingCount>());
+    static const std::vector<ApiHandlerRow> rows = moduleSettingHandlers(ControlKind::Mmi);
     return rows;
 }

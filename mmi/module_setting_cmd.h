@@ -6,6 +6,7 @@
 
 #include "engine/api_ids.h"
 #include "engine/base_task.h"
+#include "engine/control_keys.h"
 #include "engine/vove_packet.h"
 #include "mmi/mmi_task.h"
 
@@ -80,11 +81,14 @@ enum class ModuleSetting : uint8_t {
     SidetoneState,
     AdvancedPassthrough,
     VoicePrompts,
+    GameChatMixRatio,
+    GameMicVolume,
 };
 
-// A setting: its module, its value's form and its two operations. The set handler logs the
-// first parameter as input (and the second as secondInput) and checks the value it takes from
-// it: a byte, the signed 16-bit level of the Word form, the interval in minutes of PowerOff.
+// A setting: its module, its value's form and its two operations, and the control that serves
+// them. The set handler logs the first parameter as input (and the second as secondInput) when
+// named and checks the value it takes from it: a byte, the signed 16-bit level of the Word
+// form, the interval in minutes of PowerOff. A set whose row says so reports the value it sent.
 struct ModuleSettingRow {
     ModuleSetting setting;
     uint16_t module;
@@ -95,6 +99,8 @@ struct ModuleSettingRow {
     const char* secondInput;
     ModuleBound least;
     ModuleBound most;
+    ControlKind control = ControlKind::Mmi;
+    bool setReportsValue = false;
 };
 
 // clang-format off
@@ -146,6 +152,19 @@ inline constexpr ModuleSettingRow kModuleSettingRows[] = {
      {ApiId::SET_VOICE_PROMPTS_STATUS, "DoSetVoicePromptsStatus",
       {"SetVoicePromptsStatusTask", 53, kMmiPriorityLow, 1511}, "SetVoicePromptsStatusCmd"},
      "vp_language", nullptr, kNoBound, kNoBound},
+    // The game-audio settings; their commands are named after their steps.
+    {ModuleSetting::GameChatMixRatio, 11, ModuleValueForm::Byte,
+     {ApiId::UNNAMED_55, "DoGetGameChatMixRatio", {"GetGameChatMixRatioTask", 73, kMmiPriorityHigh, 6002},
+      "GET_GAME_CHAT_MIX_RATIO"},
+     {ApiId::UNNAMED_56, "DoSetGameChatMixRatio", {"SetGameChatMixRatioTask", 74, kMmiPriorityHigh, 6002},
+      "SET_GAME_CHAT_MIX_RATIO"},
+     nullptr, nullptr, kNoBound, kNoBound, ControlKind::Dsp, true},
+    {ModuleSetting::GameMicVolume, 12, ModuleValueForm::Byte,
+     {ApiId::UNNAMED_57, "DoGetGameMicVolume", {"GetGameMicVolumeTask", 75, kMmiPriorityHigh, 6003},
+      "GET_GAME_MIC_VOLUME"},
+     {ApiId::UNNAMED_58, "DoSetGameMicVolume", {"SetGameMicVolumeTask", 76, kMmiPriorityHigh, 6003},
+      "SET_GAME_MIC_VOLUME"},
+     nullptr, nullptr, kNoBound, kNoBound, ControlKind::Dsp, true},
 };
 // clang-format on
 constexpr size_t kModuleSettingCount = sizeof kModuleSettingRows / sizeof kModuleSettingRows[0];

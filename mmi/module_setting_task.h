@@ -29,7 +29,7 @@ public:
     explicit GetModuleSettingTask(uint16_t handle) : ModuleGetTask(handle, S) {}
 };
 
-// One set command of a one-byte module; no value reported.
+// One set command of a one-byte module; value 1 is the byte sent when the row reports it.
 template <ModuleSetting S>
 class SetModuleByteTask final : public DazaruBaseTask {
     static_assert(moduleSettingRow(S).form == ModuleValueForm::Byte, "one-byte modules only");
@@ -37,7 +37,9 @@ class SetModuleByteTask final : public DazaruBaseTask {
 public:
     SetModuleByteTask(uint16_t handle, uint8_t value)
         : DazaruBaseTask(handle, moduleSettingRow(S).set.task), mValue(value) {}
-    std::shared_ptr<BaseMessage> getResult() override { return makeResult(); }
+    std::shared_ptr<BaseMessage> getResult() override {
+        return makeResult(moduleSettingRow(S).setReportsValue ? mValue : 0);
+    }
     void genTaskCmdList() override {
         mTaskCmdList.clear();
         appendAgentCmd<SetModuleSettingCmd<S>>(*this, readMmiDeviceFields(static_cast<uint16_t>(mHandle)), mValue);

@@ -289,7 +289,7 @@ std::string servingKey(int id) {
 }  // namespace
 
 TEST(ApiRequestTable, EveryRequestCarriesTheKeyOfTheControlServingItsId) {
-    ASSERT_EQ(kApiRequestTableSize, 35u);
+    ASSERT_EQ(kApiRequestTableSize, 37u);
     EXPECT_EQ(kApiRequestPriority, 0u);
     std::set<std::string> methods;
     std::set<int> ids;

@@ -307,7 +307,7 @@ TEST_F(DeviceTest, GettersMakeEachControlOnceWithItsTagKeyAndCallback) {
         EXPECT_EQ(control->mTag, std::string(c.className) + "(0x0000)");
         EXPECT_EQ(control->mControlKey, c.key);
         EXPECT_EQ(control->getLockerKey(), c.key);
-        EXPECT_EQ(control->mRspTimerInterval, c.timerMs);
+        EXPECT_EQ(control->mRspTimerInterval.load(), c.timerMs);
         EXPECT_EQ(control->mHost, host);
         EXPECT_EQ(control->mApiScheduleListener, device->apiScheduleListener().get());
         EXPECT_EQ(control->mApiResultCallback.load(), &ctltest::onApiResult);

@@ -11,7 +11,9 @@
 
 #include "api/api_info.h"
 #include "api/base_device.h"
+#include "audio/dsp_control.h"
 #include "engine/common_control_api.h"
+#include "keyboard_mouse/ru9275_control.h"
 #include "mmi/mmi_control.h"
 #include "mmi/module_setting_cmd.h"
 
@@ -28,25 +30,13 @@ const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
     {ApiId::GET_ALL_EQ_SETTINGS, "audio"},
     {ApiId::GET_RUNNING_EQ_SETTINGS, "audio"},
     {ApiId::SET_EQ_SETTINGS, "audio"},
-    {ApiId::UNNAMED_55, "audio"},
-    {ApiId::UNNAMED_56, "audio"},
-    {ApiId::UNNAMED_57, "audio"},
-    {ApiId::UNNAMED_58, "audio"},
     {ApiId::LEA_SCAN_STOP, "LE Audio"},
     {ApiId::LEA_GET_DEVICE_LIST, "LE Audio"},
     {ApiId::SET_DEV_LINK_TYPE, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_NAME, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_QOS, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_CODE, "LE Audio"},
-    {ApiId::RU9275_SET_REPORTRATE, "keyboard/mouse"},
-    {ApiId::RU9275_GET_REPORTRATE, "keyboard/mouse"},
-    {ApiId::RU9275_SET_POWERSAVING, "keyboard/mouse"},
-    {ApiId::RU9275_GET_POWERSAVING, "keyboard/mouse"},
     {ApiId::RU9275_SET_KEYREMAP, "keyboard/mouse"},
-    {ApiId::MOUSE_CHANGE_PROFILE, "keyboard/mouse"},
-    {ApiId::MOUSE_GET_PROFILE, "keyboard/mouse"},
-    {ApiId::MOUSE_RESTROE_SETTING, "keyboard/mouse"},
-    {ApiId::MOUSE_GET_BATTERY, "keyboard/mouse"},
 };
 
 // The handler rows of the controls that have any.
@@ -54,6 +44,8 @@ const std::map<ControlKind, const std::vector<ApiHandlerRow>*>& handlerTables() 
     static const std::map<ControlKind, const std::vector<ApiHandlerRow>*> tables = {
         {ControlKind::Common, &commonApiHandlers()},
         {ControlKind::Mmi, &mmiApiHandlers()},
+        {ControlKind::Dsp, &dspApiHandlers()},
+        {ControlKind::RU9275, &ru9275ApiHandlers()},
     };
     return tables;
 }
@@ -104,17 +96,18 @@ TEST(OperationTables, EveryHandlerRowIsRoutedToItsControlOnce) {
     }
 }
 
-// A setting's row is its whole operation: both ids reach the MMI control under the row's
-// handler names, and the ids are those of the setting's API names.
-TEST(OperationTables, EveryModuleSettingRowIsServedByTheMmiControl) {
+// A setting's row is its whole operation: both ids reach the row's control under the row's
+// handler names, and the ids are those of the setting's API names where they have one.
+TEST(OperationTables, EveryModuleSettingRowIsServedByItsControl) {
     std::set<uint16_t> modules;
     for (const ModuleSettingRow& setting : kModuleSettingRows) {
         SCOPED_TRACE(setting.get.task.name);
         EXPECT_TRUE(modules.insert(setting.module).second);
         for (const ModuleOperation* op : {&setting.get, &setting.set}) {
-            const ApiHandlerRow* row = handlerRow(ControlKind::Mmi, op->apiId);
+            const ApiHandlerRow* row = handlerRow(setting.control, op->apiId);
             ASSERT_NE(row, nullptr) << op->handler;
             EXPECT_STREQ(row->name, op->handler);
+            if (apiName(apiIdValue(op->apiId)) == "NONE") continue;
             // The handler and the API name the same operation: DoGetTouchStatus, GET_TOUCH_STATUS.
             std::string upper;
             for (const char* c = op->handler + 2; *c; ++c) {

@@ -202,12 +202,10 @@ TEST_F(SdkManagerTest, OlderStartUpHandsTheDeviceTheStoredTypeAndOpensItEachTime
     sim::unplugAll();
 }
 
-TEST_F(SdkManagerTest, GameChatBlockIsEightWordsThenSixtyFourBytes) {
+TEST_F(SdkManagerTest, GameChatRecordIsTheOneProcessWideStore) {
     DazaruSdkManager& m = DazaruSdkManager::getInstance();
-    EXPECT_EQ(sizeof(m.gameChatBalanceBlock), 96u);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&m.gameChatBalanceBlock);
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&m.gameChatBalanceBlock.words[3]) - bytes, 12);
-    EXPECT_EQ(m.gameChatBalanceBlock.bytes - bytes, 32);
+    EXPECT_EQ(&m.gainChatSettings(), &GainChatSettingsStore::instance());
+    EXPECT_EQ(m.gainChatSettings().nvBytes().size(), 96u);
 }
 
 TEST(BaseDeviceTest, InitialValues) {

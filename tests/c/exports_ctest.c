@@ -108,6 +108,8 @@ static uint32_t ids(uint16_t vid, uint16_t pid) { return (uint32_t)vid | (uint32
 int main(void) {
     CHECK(sizeof(Result) == 1048);
     CHECK(offsetof(Result, message) == 24);
+    CHECK(sizeof(DzCustomNvData) == 1030 && offsetof(DzCustomNvData, data) == 6);
+    CHECK(sizeof(DzCustomCommand) == 1030 && offsetof(DzCustomCommand, answerType) == 1028);
 
     dz_sim_plug_earbud_pair(0x1234, 0x5678);
     dz_sim_plug_earbud_pair(0x1234, 0x5679);

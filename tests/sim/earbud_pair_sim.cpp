@@ -37,6 +37,11 @@ void EarbudPairSim::addNodeCommands() {
         reads_.emplace_back(c.toPartner(), key);
         Bytes body;
         pushLe16(body, key);
+        const auto refused = c.node.nvStatus.find(key);
+        if (refused != c.node.nvStatus.end()) {
+            pushLe16(body, 0);
+            return c.response(refused->second, body);
+        }
         const auto it = c.node.nv.find(key);
         if (it == c.node.nv.end()) {
             pushLe16(body, 0);
@@ -51,11 +56,13 @@ void EarbudPairSim::addNodeCommands() {
         const Bytes p = c.command.payload();
         if (p.size() < 2) return c.response(0x01, {});
         const uint16_t key = le16(p, 0);
+        Bytes body;
+        pushLe16(body, c.node.nvWriteEchoKey < 0 ? key : static_cast<uint16_t>(c.node.nvWriteEchoKey));
+        const auto refused = c.node.nvStatus.find(key);
+        if (refused != c.node.nvStatus.end()) return c.response(refused->second, body);
         const Bytes data(p.begin() + 2, p.end());
         c.node.nv[key] = data;
         writes_.push_back(NvWrite{c.toPartner(), key, data});
-        Bytes body;
-        pushLe16(body, key);
         return c.response(0x00, body);
     });
     onCommand(kMmiState, [](const NodeCall& c) {

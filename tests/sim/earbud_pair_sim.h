@@ -18,8 +18,9 @@
 // out as answers (delayAnswers and dropAnswers apply).
 //
 // Every pair serves, from its nodes' own fields, the NV read 0x0A0C (request: key, read length;
-// answer: status, key, n, n bytes; an unknown key reads with status 1 and no data), the NV write
-// 0x0A0D (key, data; answer: status, key) and the MMI state 0x2C80 (the state where other
+// answer: status, key, n, n bytes; an unknown key reads with status 1 and no data, a key holding
+// no bytes with status 0 and n = 0), the NV write 0x0A0D (key, data; answer: status, key) and
+// the MMI state 0x2C80 (the state where other
 // answers have their status). Services (common_queries_service.h, device_info_service.h,
 // module_settings_service.h) register the rest with onCommand: a service is one file.
 //
@@ -44,6 +45,9 @@ enum class Earbud : uint8_t { Agent, Partner };
 // the firmware-update service.
 struct SimNode {
     std::map<uint16_t, Bytes> nv;  // the NV store
+    // Keys whose reads and writes answer this status (no data, nothing written).
+    std::map<uint16_t, uint8_t> nvStatus;
+    int32_t nvWriteEchoKey = -1;  // the key an NV write answer names; -1: the key written
     std::string fwVersion;
     uint8_t battery = 100;
     int batteryWrongRoleAnswers = 0;  // this many battery answers name the other side's role

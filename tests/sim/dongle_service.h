@@ -1,0 +1,79 @@
+// An LE Audio dongle as a service of the simulated earbud pair, on the pair's local node (the
+// agent, channel 0x00): the link type it reports (0x2CB3) and the one a host selects (0x2CB2),
+// per link type a connected list (0x2C94) and a paired list (0x2C96), and the names of its
+// remote devices by address (0x2C98).
+//
+//   sim::EarbudPairSim pair(dev);
+//   auto dongle = sim::addDongle(pair);
+//   dongle->setReportedLinkType(3);
+//   dongle->setList(sim::DongleList::Connected, 1, {{address, 0x05, 0x10, 0x20}});
+//   dongle->setName(address, {'B', 'u', 'd', 's'});
+//   dongle->cutAnswer(0x2CB3, 7);  // faults; the device's dropAnswers and failCommand as well
+//
+// Answers (after the status byte): 0x2CB3 the reported link type; 0x2CB2 (payload: the link
+// type) nothing; 0x2C94 and 0x2C96 the entries of the selected link type's list, 10 bytes each
+// (address 7, remote id, status 1, status 2); 0x2C98 (payload: address 7) the address and the
+// name bytes, status 1 and the address alone for an unknown address.
+//
+// Built from the byte layouts alone, like the rest of the simulator.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "tests/sim/earbud_pair_sim.h"
+
+namespace sim {
+
+struct DongleEntry {
+    Bytes address;  // 7 bytes
+    uint8_t remoteId = 0;
+    uint8_t status1 = 0;
+    uint8_t status2 = 0;
+};
+
+enum class DongleList : uint8_t { Connected, Paired };
+
+class DongleStore {
+public:
+    void setReportedLinkType(uint8_t linkType);
+    uint8_t selectedLinkType() const;
+    // Every link type selected with 0x2CB2, in order.
+    std::vector<uint8_t> selections() const;
+
+    void setList(DongleList list, uint8_t linkType, std::vector<DongleEntry> entries);
+    std::vector<DongleEntry> list(DongleList list, uint8_t linkType) const;
+    void setName(const Bytes& address, const Bytes& name);
+
+    // Faults. Answers that name an address name it with its last byte one higher.
+    void answerWrongAddress(bool on);
+    // Answers of cmdId are cut to n bytes, their length field to match (n below 6 counts as
+    // 6: the header stays whole); 0 lifts it.
+    void cutAnswer(uint16_t cmdId, size_t n);
+
+    // The answer to a command of the dongle's (empty: none).
+    Bytes handle(const NodeCall& call);
+
+private:
+    Bytes answerOf(const NodeCall& call);
+    Bytes echoedAddress(const Bytes& address) const;
+
+    mutable std::mutex mutex_;
+    uint8_t reported_ = 1;
+    uint8_t selected_ = 1;
+    std::vector<uint8_t> selections_;
+    std::map<std::pair<DongleList, uint8_t>, std::vector<DongleEntry>> lists_;
+    std::map<Bytes, Bytes> names_;
+    bool wrongAddress_ = false;
+    std::map<uint16_t, size_t> cuts_;
+};
+
+// Registers the dongle's commands on the pair's local node and returns the store they answer
+// from.
+std::shared_ptr<DongleStore> addDongle(EarbudPairSim& pair);
+
+}  // namespace sim
