@@ -103,6 +103,8 @@ public:
     std::shared_ptr<DazaruBaseTask> getCurrentTask() const;
 
     void addTask(std::shared_ptr<DazaruBaseTask> task);
+    // Files the task under the stage: a finished task of the same skip chain that reports the
+    // stage leaves it out. A task leaves every stage when it starts or is left out.
     void addSkipTask(int skipStage, std::shared_ptr<DazaruBaseTask> task);
     void runNextTask();
     void checkSkipTask();
@@ -185,6 +187,8 @@ private:
 
     void registerListeners();
     void unregisterListeners();
+    // Takes the task out of every skip stage; under mMutex.
+    void unfileSkipTask(const std::shared_ptr<DazaruBaseTask>& task);
     void stopRspTimerInternal();
     void onRspTick(uint64_t generation);
     // The window entry of the packet, or the end; under mWindowMutex.

@@ -23,6 +23,7 @@ constexpr uint16_t kDigest = 0x0431;
 constexpr uint16_t kErasedStatus = 0x0433;
 constexpr uint16_t kCommands[] = {kInquiry, kIntegrity,   kCommit, kCancel, kQueryState, kWriteState, kStart,
                                   kTransaction, kPing, kErase, kProgram, kDigest, kErasedStatus};
+constexpr uint16_t kMmiState = 0x2C80;
 constexpr size_t kPageRecord = 1 + 4 + 256;
 constexpr uint8_t kFail = 0x01;
 
@@ -109,11 +110,47 @@ void FotaService::answerAll() {
     mSilentIn.clear();
 }
 
+void FotaService::setReboot(const RebootPlan& plan) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mReboot = plan;
+}
+
+void FotaService::setBusy(bool on) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBusy = on;
+}
+
+void FotaService::setRecording(bool on) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRecording = on;
+}
+
+Bytes FotaService::mmiState(const NodeCall& call) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (call.node.shortMmiAnswer) return call.reply(0x5B, {});
+    uint8_t state = call.node.mmiState;
+    if (mLowMmiLeft > 0) {
+        --mLowMmiLeft;
+        state = 2;
+    }
+    return call.response(state, {});
+}
+
+void FotaService::restart(const NodeCall& call) {
+    if (!mReboot.restart) return;
+    for (SimFlash& f : mFlash) f.state = mReboot.stateAfter;
+    if (!mReboot.versionAfter.empty())
+        for (SimNode* node : {&call.pair.agent, &call.pair.partner}) node->fwVersion = mReboot.versionAfter;
+    mLowMmiLeft = mReboot.lowMmiChecks;
+    if (mReboot.goneForListings > 0)
+        if (auto device = mDevice.lock()) device->rebootAfterAnswers(mReboot.goneForListings);
+}
+
 Bytes FotaService::handle(const NodeCall& call, Earbud side) {
     std::lock_guard<std::mutex> lock(mMutex);
     const uint16_t id = call.command.cmdId();
     const Bytes payload = call.command.payload();
-    mCalls.push_back(FotaCall{side, id, payload, 0xFF});
+    if (mRecording) mCalls.push_back(FotaCall{side, id, payload, 0xFF});
     const auto silent = mSilentIn.find(id);
     if (silent != mSilentIn.end()) {
         if (silent->second == 0) return {};
@@ -123,7 +160,9 @@ Bytes FotaService::handle(const NodeCall& call, Earbud side) {
     if (side == Earbud::Agent && namesEarbud(id) && payload.size() >= 2 && payload[1] == 1) target = Earbud::Partner;
     uint8_t status = 0;
     Bytes reply = answer(call, mFlash[indexOf(target)], status);
-    mCalls.back().status = reply.empty() ? 0xFF : status;
+    if (mRecording) mCalls.back().status = reply.empty() ? 0xFF : status;
+    if (!reply.empty() && id == kCommit && status == 0) restart(call);
+    if (mBusy && reply.size() > 6) reply[6] = static_cast<uint8_t>(reply[6] | 0x80);
     return reply;
 }
 
@@ -222,12 +261,23 @@ Bytes FotaService::answer(const NodeCall& call, SimFlash& f, uint8_t& status) {
     }
 }
 
-std::shared_ptr<FotaService> addFotaService(EarbudPairSim& pair) {
+std::shared_ptr<FotaService> addFotaService(EarbudPairSim& pair, std::shared_ptr<SimDevice> device) {
     auto service = std::make_shared<FotaService>();
+    service->mDevice = device;
     for (Earbud side : {Earbud::Agent, Earbud::Partner})
         for (uint16_t id : kCommands)
             pair.onCommand(pair.node(side), id, [service, side](const NodeCall& c) { return service->handle(c, side); });
+    pair.onCommand(pair.agent, kMmiState, [service](const NodeCall& c) { return service->mmiState(c); });
     return service;
 }
+
+Bytes stopRequest(uint8_t b0, uint8_t b1, uint8_t reason) { return frame::command(kCancel, {b0, b1, reason}); }
+
+Bytes rhoNotice(uint16_t module, uint8_t result, uint8_t agentChannel) {
+    return frame::command(0x0900, {static_cast<uint8_t>(module), static_cast<uint8_t>(module >> 8), result,
+                                   agentChannel});
+}
+
+Bytes mmiNotice(uint8_t state) { return frame::vove(0x05, 0x5C, kMmiState, {state}); }
 
 }  // namespace sim
