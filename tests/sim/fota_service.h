@@ -15,7 +15,9 @@
 // shows; its block no longer marked), 0x0431 SHA-256 of a range, 0x0433 erased bitmap (most
 // significant bit first). A page outside the partition or with a wrong CRC, an erase or a range
 // outside it: status 1. The version (0x1C07) and battery (0x0CD6) are the device-information
-// service's. The MMI state (0x2C80) is the pair's own, except while a restart keeps it low.
+// service's. The agent also takes the pair commands, for both flashes: 0x1C10 transaction,
+// 0x1C11 commit, 0x1C12 both state words, 0x1C13 both state words written, 0x1C14 both
+// partitions, 0x0432 one range of each erased (length 0: none), both echoed. The MMI state (0x2C80) is the pair's own, except while a restart keeps it low.
 //
 // After an accepted commit (0x1C02) the earbud restarts by the plan: its state word becomes
 // stateAfter, and the device is gone from the bus for some listings (a link re-opened, route 0)
@@ -107,6 +109,8 @@ public:
 
 private:
     Bytes answer(const NodeCall& call, SimFlash& flash, uint8_t& status);
+    // The commands that name both earbuds in one frame (the agent takes them).
+    Bytes answerPair(const NodeCall& call, uint8_t& status);
     void restart(const NodeCall& call);
 
     mutable std::mutex mMutex;
