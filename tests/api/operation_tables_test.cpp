@@ -12,6 +12,7 @@
 #include "api/api_info.h"
 #include "api/base_device.h"
 #include "audio/dsp_control.h"
+#include "audio/peq_control.h"
 #include "engine/common_control_api.h"
 #include "keyboard_mouse/ru9275_control.h"
 #include "mmi/mmi_control.h"
@@ -22,21 +23,16 @@ namespace {
 // Ids that a request method queues before the control serving them has its handler; each
 // row leaves this list with the issue that brings its handler.
 const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
-    {ApiId::GET_ANC_SETTINGS, "settings"},
     {ApiId::SET_ANC_SETTINGS, "settings"},
     {ApiId::GET_GESTURE_STATUS, "settings"},
     {ApiId::SET_GESTURE_STATUS, "settings"},
     {ApiId::HANDLE_PHONE, "settings"},
-    {ApiId::GET_ALL_EQ_SETTINGS, "audio"},
-    {ApiId::GET_RUNNING_EQ_SETTINGS, "audio"},
-    {ApiId::SET_EQ_SETTINGS, "audio"},
     {ApiId::LEA_SCAN_STOP, "LE Audio"},
     {ApiId::LEA_GET_DEVICE_LIST, "LE Audio"},
     {ApiId::SET_DEV_LINK_TYPE, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_NAME, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_QOS, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_CODE, "LE Audio"},
-    {ApiId::RU9275_SET_KEYREMAP, "keyboard/mouse"},
 };
 
 // The handler rows of the controls that have any.
@@ -45,6 +41,7 @@ const std::map<ControlKind, const std::vector<ApiHandlerRow>*>& handlerTables() 
         {ControlKind::Common, &commonApiHandlers()},
         {ControlKind::Mmi, &mmiApiHandlers()},
         {ControlKind::Dsp, &dspApiHandlers()},
+        {ControlKind::Peq, &peqApiHandlers()},
         {ControlKind::RU9275, &ru9275ApiHandlers()},
     };
     return tables;
@@ -90,7 +87,9 @@ TEST(OperationTables, EveryHandlerRowIsRoutedToItsControlOnce) {
             EXPECT_EQ(apiRoute(apiIdValue(row.apiId)), std::optional<ControlKind>(control));
             const std::string name = row.name;
             EXPECT_TRUE(name.rfind("Do", 0) == 0 || name.rfind("do", 0) == 0);
-            EXPECT_TRUE(std::string(row.endWord) == "step" || std::string(row.endWord) == "state");
+            // Without an end word the handler writes its own lines.
+            if (row.endWord)
+                EXPECT_TRUE(std::string(row.endWord) == "step" || std::string(row.endWord) == "state");
             EXPECT_NE(row.run, nullptr);
         }
     }
