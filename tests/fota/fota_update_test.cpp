@@ -30,7 +30,13 @@ size_t count(const std::vector<uint16_t>& ids, uint16_t id) {
 
 // ---- the whole update ----
 
-class FullUpdateTest : public FotaUpdateFixture {};
+// A slower clock than the other cases: every command of this run is checked in order, so an
+// answer must not miss its time-out on a loaded machine (the digests of 256 KB take a while
+// under the sanitizers).
+class FullUpdateTest : public FotaUpdateFixture {
+protected:
+    FullUpdateTest() : FotaUpdateFixture(8.0) {}
+};
 
 TEST_F(FullUpdateTest, AnOldImageIsReplacedVerifiedAndCommitted) {
     const Bytes image = TempImage::pattern(1228800, 1);
