@@ -2,6 +2,7 @@
 // leave in the device's dump stores, and the answers they refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,11 +80,16 @@ protected:
         }
         return out;
     }
-    // The record that ended the control's work: a failure or a time-out.
-    Event lastFailure() const {
+    // The record that ended the control's work: a failure or a time-out. The control is idle
+    // just before it delivers one.
+    Event lastFailure() {
+        const auto failed = [](const Event& e) { return e.kind == Event::Api && e.status != 9; };
+        EXPECT_TRUE(rec.waitFor([&](const std::vector<Event>& ev) {
+            return std::any_of(ev.begin(), ev.end(), failed);
+        }));
         Event last;
         for (const Event& e : rec.events())
-            if (e.kind == Event::Api && e.status != 9) last = e;
+            if (failed(e)) last = e;
         return last;
     }
 
@@ -231,6 +237,7 @@ TEST_F(DumpTasksTest, PageReadPushesThePageWithItsTypeAndRegionOrRefusesAnotherA
     // An echo of 0x1100 is another page: never taken, resent, and in the end a time-out.
     dumps->update([](DumpState& s) { s.echoedAddressOffset = 0x100; });
     dev->clearRecords();
+    rec.clear();
     runTask(pageRead(0x1000, 1, 0));
     EXPECT_EQ(dev->commands().size(), 4u);
     const Event r = lastFailure();
@@ -246,6 +253,7 @@ TEST_F(DumpTasksTest, TriggerIsCompletedOnlyByItsOwnAnswerType) {
 
     dumps->update([](DumpState& s) { s.triggerTypes = {0x5B}; });
     dev->clearRecords();
+    rec.clear();
     runTask(std::make_shared<TriggerLogDumpTask>(kHandle));
     EXPECT_EQ(dev->commands().size(), 4u);
     EXPECT_EQ(lastFailure().message, "GET_DUMP_ADDRESS->VoveTriggerLogDump(0x0000):ERROR_STATUS timeout");
