@@ -148,15 +148,7 @@ protected:
         return r.empty() ? Event{} : r.back();
     }
     // The frames sent to the device (channel first, then the Vove frame).
-    std::vector<Bytes> sentFrames() const {
-        std::vector<Bytes> out;
-        for (const sim::SimFrame& f : dev->commands()) {
-            Bytes b{f.channel};
-            b.insert(b.end(), f.bytes.begin(), f.bytes.end());
-            out.push_back(b);
-        }
-        return out;
-    }
+    std::vector<Bytes> sentFrames() const { return ctltest::sentFrames(*dev); }
 
     SettableWallClock clock_;
     const uint16_t handle_;

@@ -50,15 +50,7 @@ protected:
         control->addTask(std::move(task));
         ASSERT_TRUE(eventually([&] { return idle(); }));
     }
-    std::vector<Bytes> sentFrames() const {
-        std::vector<Bytes> out;
-        for (const sim::SimFrame& f : dev->commands()) {
-            Bytes b{f.channel};
-            b.insert(b.end(), f.bytes.begin(), f.bytes.end());
-            out.push_back(b);
-        }
-        return out;
-    }
+    std::vector<Bytes> sentFrames() const { return ctltest::sentFrames(*dev); }
     std::vector<DumpInfo> regionList() {
         std::lock_guard<std::mutex> lock(device->mDumpMutex);
         return device->mDumpRegionList;
