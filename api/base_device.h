@@ -154,7 +154,7 @@ public:
     void getReportRate();
     void setPowerSaving(uint32_t idle1timeout, uint32_t idle2timeout, uint32_t standbytimeout);
     void getPowerSaving();
-    void setKeyReMap(KeyRemapRecord remap);
+    void setKeyReMap(MouseKeyReMapInfo remap);
     void mouseChangeProfile(int32_t deviceType, uint8_t profile);
     void mouseGetProfile(int32_t deviceType);
     void mouseRestoreSetting(int32_t deviceType);
@@ -188,6 +188,8 @@ public:
     virtual void reportConnectedRemoteDevice(uint8_t remoteId);
     // The agent channel kept in a remote device's stored status; nothing on other devices.
     virtual void setStoredChannel(uint8_t channel);
+    // The name kept in a remote device's stored status; nothing on other devices.
+    virtual void setStoredName(const std::vector<uint8_t>& name);
 
     std::string tag() const;
     std::shared_ptr<AbstractHost> host() const;

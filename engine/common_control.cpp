@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kTypeStart = 10001;
-constexpr int kTypeTimeoutResend = 10002;
+constexpr int kTypeStart = FotaResultType::TaskStart;
+constexpr int kTypeTimeoutResend = FotaResultType::TimeoutResend;
 constexpr int kTypeOtherIndication = 20004;
 
 // The API records whose handlers run on this thread, innermost last.
@@ -205,6 +205,7 @@ void DazaruCommonControl::addTask(std::shared_ptr<DazaruBaseTask> task) {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
         log(", step = addTask: " + taskTypeName(task));
         mTaskRecords[task.get()] = handledRecordId();
+        task->mApiRecordId = mTaskRecords[task.get()];
         mTaskQueue.push(task);
         std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
         if (!current)

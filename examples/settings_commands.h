@@ -10,6 +10,8 @@
  *   smart-switch | smart-switch=1|2   environment-detection | environment-detection=0|1
  *   environment-info (reads and prints the detection information)
  *   sealing (measures)                factory-reset (resets the device, both earbuds of a pair)
+ *   anc (reads and prints the noise-cancellation setting)
+ *   audio-capability (reads and prints the passthrough kinds supported)
  *   busy-light | busy-light=STATUS */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 #define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H

@@ -5,6 +5,7 @@
 #ifndef DAZARU_HID_CORE_LIB_H
 #define DAZARU_HID_CORE_LIB_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #include "dazaru_result.h"
@@ -87,6 +88,37 @@ DZ_API uint8_t GetConnectiontMode(uint16_t handle);
 /* Stops and clears the firmware-update control of the device's target. */
 DZ_API void ClearResourceEx(uint16_t handle);
 DZ_API void clearResource(void);
+
+/* ---- Firmware update ---- */
+
+/* The settings of the next update: kept per handle (a record with the defaults, threshold 50
+ * and no paths, is made the first time a setter names the handle; it needs no device), and
+ * once for the older exports. A null path is stored as empty text. */
+DZ_API void setBatteryLevel(int32_t level);
+DZ_API void SetBatteryLevelEx(uint16_t handle, int32_t level);
+DZ_API void setDfuAgentFilepath(const char* path);
+DZ_API void setDfuPartnerFilepath(const char* path);
+DZ_API void SetDfuAgentFilepathEx(uint16_t handle, const char* path);
+DZ_API void SetDfuPartnerFilepathEx(uint16_t handle, const char* path);
+DZ_API void SetDfuDeviceFilepathEx(uint16_t handle, const char* path);
+/* 0 background, 1 active, 2 adaptive; in force for the handle until set again. */
+DZ_API void setDfuMode(int32_t mode);
+DZ_API void SetDfuModeEx(uint16_t handle, int32_t mode);
+/* Whether the update pings the device while it waits for the commit (low 8 bits). */
+DZ_API void setPingTimerFlag(int32_t flag);
+DZ_API void SetPingTimerFlagEx(uint16_t handle, int32_t flag);
+
+/* These reach the update control of the device's target; progress and outcome arrive through
+ * the update-result callback. A handle that names no device is ignored. */
+DZ_API void requestDFUInfo(void);
+DZ_API void RequestDFUInfoEx(uint16_t handle);
+/* Starts an update with the settings stored for the handle; nothing when none are stored. */
+DZ_API void startDataTransfer(void);
+DZ_API void StartDataTransferEx(uint16_t handle);
+DZ_API void applyNewFirmware(int32_t batteryThrd);
+DZ_API void ApplyNewFirmwareEx(uint16_t handle, int32_t batteryThrd);
+DZ_API void StopDataTransfer(void);
+DZ_API void StopDataTransferEx(uint16_t handle);
 
 /* ---- Device information and settings requests ---- */
 
@@ -345,8 +377,73 @@ _Static_assert(sizeof(DzEnvironmentDetectionInfo) == 32 && offsetof(DzEnvironmen
  * are left as the caller had them, and a null pointer is ignored. */
 DZ_API void GetEnvironmentDetectionInfoResultEx(uint16_t handle, DzEnvironmentDetectionInfo* info);
 
+/* The handle's noise-cancellation setting as last read (GetAncSettingsEx, type 1003) or set:
+ * word1 the mode, word2 the parameter, gain1 the noise-cancellation gain, gain2 the
+ * passthrough gain; zeros before either. A null pointer is ignored. */
+DZ_API void GetAncSettingsResultEx(uint16_t handle, DzAncSettings* settings);
+/* The passthrough kinds the device reported in its audio feature capability
+ * (GetAudioFeatureCapability, type 9000); all false before it did. */
+DZ_API bool IsHybridPassthruSupported(uint16_t handle);
+DZ_API bool IsAdaptivePassthruSupported(uint16_t handle);
+DZ_API bool IsHwVividPassthruSupported(uint16_t handle);
+
 /* The product category the device reported; 26 until it reports one, and for a handle that
  * names no device. */
 DZ_API int32_t GetProductCategoryEx(uint16_t handle);
+
+/* ---- Remote devices behind a dongle ---- */
+
+#pragma pack(push, 1)
+/* A remote device's address as the dongle reports it, and a link type where an export uses it. */
+typedef struct DzRemoteDeviceAddress {
+    uint8_t address[7];
+    uint8_t link_type;
+} DzRemoteDeviceAddress;
+
+/* What the dongle last reported of a remote device, 13 bytes. */
+typedef struct DzRemoteDeviceStatus {
+    uint8_t address[7];
+    uint8_t reserved;     /* never written */
+    uint16_t handle;      /* local device's index in the high byte, remote id in the low byte */
+    uint8_t group_id;     /* the report's first status byte */
+    uint8_t group_extra;  /* the report's second status byte */
+    uint8_t connected;    /* 1 when connected to the dongle */
+} DzRemoteDeviceStatus;
+
+/* One entry of the remote-device list, 79 bytes: the status, then the rest of the record. */
+typedef struct DzRemoteDeviceListRecord {
+    DzRemoteDeviceStatus status;
+    uint8_t link_type;
+    uint8_t channel;  /* the agent channel last read, 0xFF before */
+    char name[64];    /* zero-terminated, at most 63 characters */
+} DzRemoteDeviceListRecord;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DzRemoteDeviceAddress) == 8 && sizeof(DzRemoteDeviceStatus) == 13 &&
+                  sizeof(DzRemoteDeviceListRecord) == 79,
+              "remote-device records keep their sizes");
+static_assert(offsetof(DzRemoteDeviceStatus, handle) == 8 && offsetof(DzRemoteDeviceListRecord, link_type) == 13 &&
+                  offsetof(DzRemoteDeviceListRecord, name) == 15,
+              "remote-device record field offsets are fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzRemoteDeviceAddress) == 8 && sizeof(DzRemoteDeviceStatus) == 13 &&
+                   sizeof(DzRemoteDeviceListRecord) == 79,
+               "remote-device records keep their sizes");
+_Static_assert(offsetof(DzRemoteDeviceStatus, handle) == 8 && offsetof(DzRemoteDeviceListRecord, link_type) == 13 &&
+                   offsetof(DzRemoteDeviceListRecord, name) == 15,
+               "remote-device record field offsets are fixed");
+#endif
+
+/* These read the remote-device list of the dongle that the handle names (for a remote device's
+ * handle, its dongle's); a handle that names no device, or a null record, writes nothing. */
+/* Fills the record from the entry at index; an index at or past the end writes nothing. Byte 7
+ * of the record is left as it was. */
+DZ_API void GetRemoteDeviceListResult(uint16_t handle, uint32_t index, DzRemoteDeviceListRecord* record);
+/* Fills bytes 0-6 and 8-12 of the status from the first entry with that address (byte 7 of the
+ * address record is not looked at); an unknown address writes nothing. */
+DZ_API void GetRemoteDeviceStatus(uint16_t handle, DzRemoteDeviceAddress address, DzRemoteDeviceStatus* status);
+/* The handle of the first connected entry of that link type; 0xFFFF when there is none. */
+DZ_API uint16_t GetRemoteDeviceIdByLinkType(uint16_t handle, uint8_t link_type);
 
 #endif /* DAZARU_HID_CORE_LIB_H */

@@ -41,6 +41,13 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
     sim::addDeviceInformation(*plugged.pair);
     plugged.settings = sim::addModuleSettings(*plugged.pair);
     plugged.features = sim::addMmiFeatures(*plugged.pair, plugged.device);
+    // Noise cancellation on (filter 4) with gain -3, passthrough gain 3.
+    plugged.features->update(sim::Earbud::Agent, [](sim::FeatureNode& n) {
+        n.ancFilter = 4;
+        n.ancGain = -300;
+        n.ancParam = 2;
+        n.passThruGain = 300;
+    });
     plugged.uc = sim::addUcFeatures(*plugged.pair);
     // A mini dump of two pages in region 0 and an exception log of one page in region 1.
     plugged.dumps = sim::addDumps(*plugged.pair);
