@@ -256,6 +256,74 @@ DZ_API void SendCustomCommandEx(uint16_t handle, DzCustomCommand command);
 /* Clears the device's custom-command receiving flag; queues nothing. */
 DZ_API void CustomCommandReceiverStopEx(uint16_t handle);
 
+/* ---- Equaliser ---- */
+
+/* One band of an EQ record, 32 bytes. */
+typedef struct DzEqBand {
+    uint32_t type;      /* filter type */
+    uint32_t reserved;  /* not read; not written in a result */
+    double gain;        /* dB */
+    double frequency;   /* centre frequency, Hz */
+    double q;
+} DzEqBand;
+
+/* The EQ record of SetEQSettingEx, 360 bytes. */
+typedef struct DzEqPayload {
+    uint32_t index;        /* 0xFFFFFFFF: no bands, only a stored EQ is selected */
+    int32_t band_count;    /* 0 to 10; only the first band_count bands are used */
+    uint32_t sample_rate;  /* Hz */
+    uint32_t reserved;     /* not read */
+    double value_a;
+    double master_gain;
+    double value_b;
+    DzEqBand bands[10];
+} DzEqPayload;
+
+/* A stored EQ entry as the fetch exports fill it, 368 bytes. */
+typedef struct DzEqSettingsResult {
+    uint32_t category_id;  /* 0 to 100 presets, 101 to 104 custom EQs */
+    uint32_t in_use;       /* 1 for the EQ the device runs */
+    uint32_t number;       /* by sequence number: that number + 1; by category: the entry's key */
+    int32_t band_count;
+    uint32_t sample_rate;
+    uint32_t reserved;     /* not written */
+    double value_a;
+    double master_gain;
+    double value_b;
+    DzEqBand bands[10];    /* written for custom EQs only: unused slots type 2 and 0.0 */
+} DzEqSettingsResult;
+
+#ifdef __cplusplus
+static_assert(sizeof(DzEqBand) == 32 && sizeof(DzEqPayload) == 360 && sizeof(DzEqSettingsResult) == 368,
+              "EQ records must keep their sizes");
+static_assert(offsetof(DzEqPayload, value_a) == 16 && offsetof(DzEqPayload, bands) == 40 &&
+                  offsetof(DzEqSettingsResult, value_a) == 24 && offsetof(DzEqSettingsResult, bands) == 48 &&
+                  offsetof(DzEqBand, gain) == 8,
+              "EQ record field offsets are fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzEqBand) == 32 && sizeof(DzEqPayload) == 360 && sizeof(DzEqSettingsResult) == 368,
+               "EQ records must keep their sizes");
+_Static_assert(offsetof(DzEqPayload, value_a) == 16 && offsetof(DzEqPayload, bands) == 40 &&
+                   offsetof(DzEqSettingsResult, value_a) == 24 && offsetof(DzEqSettingsResult, bands) == 48 &&
+                   offsetof(DzEqBand, gain) == 8,
+               "EQ record field offsets are fixed");
+#endif
+
+/* Requests, answered through the API-result callback: all stored EQs (3001, value1 the number
+ * of entries, to fetch afterwards), the running one (3002, its sequence number), and the
+ * selection (3003), real-time update (eq_saveOrNot 0, 3004) or save (3005) of an EQ. */
+DZ_API void GetAllEQSettingsEx(uint16_t handle);
+DZ_API void GetRunningEQSettingEx(uint16_t handle);
+DZ_API void SetEQSettingEx(uint16_t handle, int32_t eq_categoryId, DzEqPayload payload, uint8_t eq_saveOrNot);
+/* The entries the last read left: by position (0 to the count minus 1) or by category. 0 when
+ * out is filled, -1 when there is no such entry or out is null (out left alone). */
+DZ_API int32_t GetEqSettingsBySeqNumEx(uint16_t handle, uint32_t seq, DzEqSettingsResult* out);
+DZ_API int32_t GetEqSettingsByCategoryIdEx(uint16_t handle, int32_t categoryId, DzEqSettingsResult* out);
+/* Extra parameters, keys in any letter case. "SUPPORT_LDAC" "true" adds 88200 and 96000 Hz to
+ * the rates custom EQs are made for, "false" removes them; an EQ read resets the rates. The
+ * getter writes at most 63 characters and a zero into value (64 bytes). */
+DZ_API void GetEQExtraParamEx(uint16_t handle, const char* key, char* value);
+DZ_API void SetEQExtraParamEx(uint16_t handle, const char* key, const char* value);
 /* ---- UC headset features ---- */
 
 /* The loopback command's three values, 6 bytes. */
