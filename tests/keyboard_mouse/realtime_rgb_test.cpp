@@ -163,36 +163,61 @@ TEST_F(RealtimeRgbTest, TheSequenceRunsOnAcrossStartAndStop) {
 }
 
 TEST_F(RealtimeRgbTest, SpeedHintsAndAcknowledgementsComeFromThisChannelOnly) {
-    testing::internal::CaptureStdout();
+    frames->setStatus(0x80);  // the start frame's answer, taken or not, acknowledges nothing
     rgb().start(0x90, 0, 0, host, control);
-    EXPECT_EQ(rgb().speedFlag(), 0);
     struct Hint {
         uint8_t status;
         int flag;
     };
     for (const Hint h : {Hint{0x80, 1}, Hint{0xFF, -1}, Hint{0x00, 0}, Hint{0x80, 1}}) {
+        SCOPED_TRACE(static_cast<int>(h.status));
         frames->setStatus(h.status);
         const size_t before = frames->frames();
         rgb().setData(0x00, {1, 2, 3});
-        ASSERT_TRUE(ctltest::eventually([&] { return frames->frames() > before && rgb().speedFlag() == h.flag; }));
+        EXPECT_TRUE(ctltest::eventually([&] { return frames->frames() > before && rgb().speedFlag() == h.flag; }));
     }
-    {
+    auto acked = [&] {
         std::lock_guard<std::mutex> lock(rgb().mAckMutex);
-        EXPECT_EQ(rgb().mAckedFrames, 1);  // only status 0 acknowledges
-    }
-    // An answer on another channel is another sender's.
-    dev->queueAnswer(0x91, sim::frame::response(0x30C0, 0xFF, {}));
-    dev->queueAnswer(0x90, sim::frame::response(0x30C0, 0x80, {}));  // a marker behind it
-    ASSERT_TRUE(ctltest::eventually([&] {
-        const std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out.find("SpeedFlag=1") != std::string::npos;
-    }));
-    EXPECT_EQ(rgb().speedFlag(), 1);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.find("SpeedFlag=-1"), std::string::npos);
+        return rgb().mAckedFrames;
+    };
+    EXPECT_EQ(acked(), 1);  // only status 0 acknowledges
+    // An answer on another channel is another sender's: the acknowledgement ahead of the marker
+    // (status FF on this channel) counts for nothing.
+    dev->queueAnswer(0x91, sim::frame::response(0x30C0, 0x00, {}));
+    dev->queueAnswer(0x90, sim::frame::response(0x30C0, 0xFF, {}));
+    EXPECT_TRUE(ctltest::eventually([&] { return rgb().speedFlag() == -1; }));
+    EXPECT_EQ(acked(), 1);
     // The answers went to the sender, not to the controls.
     EXPECT_FALSE(log->contains(", step = not received"));
+}
+
+TEST(RealtimeRgbAnswers, TheHandlerPrintsTheSpeedHintAndTakesOnlyItsChannel) {
+    RealtimeRGBControl rgb(kHandle);
+    rgb.bind(0x90, nullptr);
+    struct Case {
+        Bytes answer;
+        int flag;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {{0x90, 0x05, 0x5B, 0x03, 0x00, 0xC0, 0x30, 0x80}, 1, "SpeedFlag=1\n"},
+        {{0x90, 0x05, 0x5B, 0x03, 0x00, 0xC0, 0x30, 0xFF}, -1, "SpeedFlag=-1\n"},
+        {{0x90, 0x05, 0x5B, 0x03, 0x00, 0xC0, 0x30, 0x17}, -1, "SpeedFlag=-1\n"},  // unknown: kept
+        {{0x90, 0x05, 0x5B, 0x03, 0x00, 0xC0, 0x30, 0x00}, 0, "SpeedFlag=0\n"},
+        {{0x91, 0x05, 0x5B, 0x03, 0x00, 0xC0, 0x30, 0x80}, 0, ""},                  // another channel
+        {{0x90, 0x05, 0x5D, 0x03, 0x00, 0xC0, 0x30, 0x80}, 0, ""},                  // not a response
+        {{0x90, 0x05, 0x5B, 0x03, 0x00, 0xC0, 0x30}, 0, ""},                        // too short
+    };
+    for (const Case& c : cases) {
+        Bytes answer = c.answer;
+        testing::internal::CaptureStdout();
+        rgb.handleRealtimeRGB(answer);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rgb.speedFlag(), c.flag);
+        EXPECT_EQ(out, c.line);
+    }
+    std::lock_guard<std::mutex> lock(rgb.mAckMutex);
+    EXPECT_EQ(rgb.mAckedFrames, 1);
 }
 
 TEST_F(RealtimeRgbTest, TheDevicesSetParsesTheHexText) {
