@@ -161,6 +161,9 @@ public:
     // at most byteCount bytes), on the caller's thread. False without a host, for a group without
     // a digit, or when the frame cannot be written.
     bool setRealtimeRGB(uint32_t byteCount, const std::string& text);
+    // The channel real-time RGB writes on: the chip's (0x90) for the keyboard/mouse target, else
+    // the device handle.
+    uint32_t realtimeRGBChannel() const;
     // Real-time RGB frames of this device; made and destroyed with it.
     RealtimeRGBControl mRealtimeRGBControl;
 

@@ -28,12 +28,15 @@ bool parseRgbText(const std::string& text, uint32_t byteCount, std::vector<uint8
 
 }  // namespace
 
+uint32_t DazaruBaseDevice::realtimeRGBChannel() const {
+    return mTarget.load() == kTargetKeyboardMouse ? kKeyboardMouseChannel : mHandle.load();
+}
+
 bool DazaruBaseDevice::setRealtimeRGB(uint32_t byteCount, const std::string& text) {
     std::vector<uint8_t> bytes;
     if (!parseRgbText(text, byteCount, bytes)) return false;
     std::shared_ptr<GeneralHost> general = std::dynamic_pointer_cast<GeneralHost>(host());
     if (!general) return false;
-    const uint32_t channel = mTarget.load() == kTargetKeyboardMouse ? kKeyboardMouseChannel : mHandle.load();
-    mRealtimeRGBControl.bind(channel, general);
+    mRealtimeRGBControl.bind(realtimeRGBChannel(), general);
     return mRealtimeRGBControl.setData(kDataKind, bytes) == 0;
 }

@@ -2,15 +2,19 @@
  * and the log lines up to a chosen level, and closes again.
  *
  *   dazaru_host --vid 0x1234 --pid 0x5678 [--target N] [--type N] [--log-level N] [--wait-ms N]
- *               [--setting COMMAND]...
+ *               [--setting COMMAND]... [--image-info PATH]
+ *
+ * --image-info prints what an image file holds (package, USB MCU and keyboard/mouse chip
+ * image information), without a device.
  *
  * Each --setting reads (touch) or changes (touch=0) one setting of the device once it is up;
  * settings_commands.h lists them.
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
  *
- * The simulated build (dazaru_host_sim) plugs a simulated earbud pair in first and defaults to
- * its ids. */
+ * The simulated build (dazaru_host_sim) plugs a simulated earbud pair (with --target 12 a
+ * simulated keyboard/mouse chip) in first and defaults to its ids; its --make-chip-image PATH
+ * writes a chip image to try --image-info on. */
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,6 +32,7 @@
 
 #ifdef DZ_SIMULATED_DEVICE
 #include "examples/sim/simulated_earbud_pair.h"
+#include "examples/sim/simulated_kbm_chip.h"
 #define DEFAULT_VID 0x1234
 #define DEFAULT_PID 0x5678
 #else
@@ -94,16 +99,33 @@ static void on_result(Result result) {
     dz_settings_on_result(&result);
 }
 
+static void print_image_info(const char* path) {
+    PackageInfo package;
+    const int32_t kind = getDfuBinPackageInfo(path, &package);
+    printf("image %s: package kind=%d text20=\"%s\" category=\"%s\" text13=\"%s\"\n", path, (int)kind,
+           package.text20, package.product_category, package.text13);
+    char text[1024] = {0};
+    const int32_t mcu = GetUsbMcuBinInfoEx(path, text);
+    printf("image %s: usb-mcu result=%d text=\"%s\"\n", path, (int)mcu, mcu == 0 ? text : "");
+    ChipImageInfo chip;
+    memset(&chip, 0, sizeof chip);
+    const int32_t r = GetDfuDeviceBinInfoEx(path, &chip);
+    printf("image %s: chip result=%d first=\"%s\" second=\"%s\"\n", path, (int)r, r == 0 ? chip.first_text : "",
+           r == 0 ? chip.second_text : "");
+    fflush(stdout);
+}
+
 static void usage(const char* program) {
     fprintf(stderr,
             "usage: %s --vid ID --pid ID [--target N] [--type N] [--log-level N] [--wait-ms N]\n"
-            "          [--setting COMMAND]...\n"
+            "          [--setting COMMAND]... [--image-info PATH]\n"
             "  --target     target device (default 0; 12 = keyboard/mouse chip)\n"
             "  --type       connected-device type (default 0: the device on the USB link)\n"
             "  --log-level  print log lines up to this level: -1 none, 0 errors, 1 inputs, 2 steps (default 1)\n"
             "  --wait-ms    how long to wait for each answer (default 3000)\n"
             "  --setting    NAME reads a setting, NAME=VALUE changes it (sidetone=ONOFF,LEVEL);\n"
-            "               names: %s\n",
+            "               names: %s\n"
+            "  --image-info what the image file holds, read without a device\n",
             program, dz_setting_names);
 }
 
@@ -119,7 +141,20 @@ int main(int argc, char** argv) {
     long vid = DEFAULT_VID, pid = DEFAULT_PID, target = 0, type = 0, level = 1, wait_ms = 3000;
     const char* settings[32];
     int setting_count = 0;
+    const char* image_info = NULL;
+    const char* make_chip_image = NULL;
     for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--image-info") || !strcmp(argv[i], "--make-chip-image")) {
+            if (i + 1 >= argc) {
+                usage(argv[0]);
+                return 2;
+            }
+            if (argv[i][2] == 'i')
+                image_info = argv[++i];
+            else
+                make_chip_image = argv[++i];
+            continue;
+        }
         if (!strcmp(argv[i], "--setting")) {
             if (i + 1 >= argc || setting_count == (int)(sizeof settings / sizeof settings[0])) {
                 usage(argv[0]);
@@ -148,9 +183,24 @@ int main(int argc, char** argv) {
     atomic_store(&g_log_level, (int)level);
 
 #ifdef DZ_SIMULATED_DEVICE
-    dz_sim_plug_earbud_pair((uint16_t)vid, (uint16_t)pid);
-    printf("simulated earbud pair plugged in as %04lx:%04lx\n", vid, pid);
+    if (make_chip_image && !dz_sim_write_chip_image(make_chip_image)) {
+        fprintf(stderr, "cannot write %s\n", make_chip_image);
+        return 1;
+    }
+    if (target == 12) {
+        dz_sim_plug_kbm_chip((uint16_t)vid, (uint16_t)pid);
+        printf("simulated keyboard/mouse chip plugged in as %04lx:%04lx\n", vid, pid);
+    } else {
+        dz_sim_plug_earbud_pair((uint16_t)vid, (uint16_t)pid);
+        printf("simulated earbud pair plugged in as %04lx:%04lx\n", vid, pid);
+    }
+#else
+    if (make_chip_image) {
+        usage(argv[0]);
+        return 2;
+    }
 #endif
+    if (image_info) print_image_info(image_info);
 
     InitParams params;
     memset(&params, 0, sizeof params);

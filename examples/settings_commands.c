@@ -15,7 +15,8 @@
 #define STATUS_NOTIFY 9
 
 const char* const dz_setting_names =
-    "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume";
+    "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume,\n"
+    "               report-rate, dpi (dpi=STAGE,DPI), battery (read only)";
 
 struct setting {
     const char* name;
@@ -34,6 +35,8 @@ static void set_passthrough(uint16_t h, long a, long b) { (void)b; SetAdvancedPa
 static void set_voice_prompts(uint16_t h, long a, long b) { (void)b; SetVoicePromptsStatusEx(h, (uint8_t)a); }
 static void set_mix(uint16_t h, long a, long b) { (void)b; SetGameChatMixRatioEx(h, (uint32_t)a); }
 static void set_mic_volume(uint16_t h, long a, long b) { (void)b; SetGameMicVolumeEx(h, (uint8_t)a); }
+static void set_report_rate(uint16_t h, long a, long b) { (void)b; KBSetReportRate(h, (uint16_t)a); }
+static void set_dpi(uint16_t h, long a, long b) { MouseSetDPI(h, (uint8_t)a, (uint16_t)b); }
 
 static const struct setting g_settings[] = {
     {"touch", 1500, 1501, 1, GetTouchStatusEx, set_touch},
@@ -44,6 +47,9 @@ static const struct setting g_settings[] = {
     {"voice-prompts", 1510, 1511, 1, GetVoicePromptsStatusEx, set_voice_prompts},
     {"mix", 6002, 6002, 1, GetGameChatMixRatioEx, set_mix},
     {"mic-volume", 6003, 6003, 1, GetGameMicVolumeEx, set_mic_volume},
+    {"report-rate", 30004, 30003, 1, KBGetReportRate, set_report_rate},
+    {"dpi", 30012, 30011, 2, MouseGetDPI, set_dpi},
+    {"battery", 30022, 0, 0, MouseGetBattery, NULL},
 };
 
 /* The awaited record: its type, then whether it came and how. */
@@ -90,7 +96,7 @@ int dz_run_setting_command(uint16_t handle, const char* command, long wait_ms) {
             s = &g_settings[i];
     if (!s) return -1;
     long a = 0, b = 0;
-    if (eq && !parse_values(eq + 1, &a, &b, s->values)) return -1;
+    if (eq && (!s->set || !parse_values(eq + 1, &a, &b, s->values))) return -1;
 
     atomic_store(&g_done, 0);
     atomic_store(&g_awaited_type, eq ? s->set_type : s->get_type);

@@ -6,7 +6,9 @@
  *   sidetone | sidetone=ONOFF,LEVEL   passthrough | passthrough=0|1
  *   voice-prompts | voice-prompts=LANGUAGE
  *   mix | mix=RATIO                   game/chat mix ratio
- *   mic-volume | mic-volume=VOLUME    game microphone volume */
+ *   mic-volume | mic-volume=VOLUME    game microphone volume
+ *   report-rate | report-rate=RATE    dpi | dpi=STAGE,DPI        battery (the mouse's, read only)
+ *                                     keyboard/mouse chip (--target 12) */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 #define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 
