@@ -429,11 +429,16 @@ void DazaruBaseDevice::endUnservedRecord(const ApiInfo& info) {
 void DazaruBaseDevice::queueRequest(ApiId apiId, double param1, double param2, std::vector<uint8_t> data) {
     const ApiRequestEntry* entry = findApiRequest(apiId);
     if (entry == nullptr) return;
+    queueApiRecord(entry->apiId, entry->control, param1, param2, std::move(data));
+}
+
+void DazaruBaseDevice::queueApiRecord(ApiId apiId, ControlKind control, double param1, double param2,
+                                      std::vector<uint8_t> data) {
     ApiInfo info;
-    info.apiId = apiIdValue(entry->apiId);
+    info.apiId = apiIdValue(apiId);
     auto record = std::make_shared<BaseApiScheduleData>();
     record->priority = kApiRequestPriority;
-    record->lockerKey = controlKey(entry->control);
+    record->lockerKey = controlKey(control);
     info.param1 = param1;
     info.param2 = param2;
     info.data = std::move(data);

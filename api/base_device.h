@@ -116,6 +116,10 @@ public:
     static std::string deviceTypeName(int deviceType);
     static std::string linkTypeName(int linkType);
 
+    // Queues one API record for the control that serves it, with priority High and that
+    // control's key, as the exports that build their records themselves do.
+    void queueApiRecord(ApiId apiId, ControlKind control, double param1, double param2, std::vector<uint8_t> data);
+
     // Request methods: each queues one API record.
     void getDeviceType();
     void getTwsConnectStatus();

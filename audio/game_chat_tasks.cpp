@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "audio/audio_cmds.h"
 #include "audio/gain_chat_settings.h"
 #include "engine/codes.h"
 #include "engine/hex_util.h"
@@ -9,21 +10,12 @@
 
 namespace {
 
-// Named after its step and routed to the device itself.
+// Named after its step and sent to the device itself.
 template <class Cmd>
 std::shared_ptr<Cmd> makeDeviceCmd(DazaruBaseTask& task, const char* stepKey) {
     const uint16_t handle = static_cast<uint16_t>(task.mHandle);
-    auto cmd = std::make_shared<Cmd>(handle);
+    auto cmd = makeRoutedCmd<Cmd>(task, agentRouteType(readMmiDeviceFields(handle)));
     cmd->mName = nameWithHandle(stepKey, handle);
-    cmd->mCmdRecipient = agentRouteType(readMmiDeviceFields(handle));
-    return cmd;
-}
-
-template <class Cmd>
-std::shared_ptr<Cmd> appendBuilt(DazaruBaseTask& task, std::shared_ptr<Cmd> cmd) {
-    std::vector<uint8_t> frame;
-    cmd->genPacket(frame);
-    task.mTaskCmdList.push_back(cmd);
     return cmd;
 }
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/vove_packet.h"
+#include "engine/row_cmd.h"
 
-constexpr uint16_t kNvWriteCmdId = 0x0A0D;
 
 class NvWriteCmd;
 

@@ -241,3 +241,9 @@ std::shared_ptr<PeqData> PeqDataMap::getPeqData(uint32_t handle) {
     mEntries.emplace_back(handle, record);
     return record;
 }
+
+void PeqDataMap::removeAll() {
+    std::vector<std::pair<uint32_t, std::shared_ptr<PeqData>>> dropped;
+    std::lock_guard<std::mutex> lock(mMutex);
+    dropped.swap(mEntries);
+}

@@ -131,6 +131,9 @@ public:
     static PeqDataMap& getInstance();
     // Handle 0xFFFFFFFF gives an empty pointer.
     std::shared_ptr<PeqData> getPeqData(uint32_t handle);
+    // Drops every record, so that the next look-up of a handle makes a new one; records handed
+    // out before stay with their holders. Tests start from it; the library never calls it.
+    void removeAll();
 
     const std::string mName = "PeqDataMap";
 

@@ -14,11 +14,19 @@ bool runApiHandlers(DazaruCommonControl& control, const std::vector<ApiHandlerRo
     logControlLine(control, ", step = execApi");
     for (const ApiHandlerRow& row : rows) {
         if (apiIdValue(row.apiId) != info.apiId) continue;
+        if (row.endWord != nullptr) logControlLine(control, std::string(", step = ") + row.name + "-begin");
+        if (info.data.size() < row.blockSize) {
+            logControlLine(control,
+                           std::string(", step = ") + row.name + ", warning = parameter block of " +
+                               std::to_string(info.data.size()) + " bytes, " + std::to_string(row.blockSize) +
+                               " expected",
+                           0);
+            return false;
+        }
         if (row.endWord == nullptr) {
             row.run(control, info);
             return true;
         }
-        logControlLine(control, std::string(", step = ") + row.name + "-begin");
         if (row.run(control, info))
             logControlLine(control, std::string(", ") + row.endWord + " = " + row.name + "-end");
         return true;

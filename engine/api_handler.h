@@ -1,6 +1,7 @@
 // What the controls' API handlers share: the row that names a handler, the dispatch over a
 // control's rows, the queuing of a task whose record the host hears of, and the refusal.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,10 +20,14 @@ struct ApiHandlerRow {
     const char* endWord;  // "step" or "state"; null: the handler writes its own lines, if any
     // False when the handler refused the request: it has reported that, and no end line follows.
     bool (*run)(DazaruCommonControl& control, const ApiInfo& info);
+    // The parameter block the handler reads at fixed offsets: a record with a shorter one is
+    // not served (a warning after the begin line, and false from the dispatch). 0: none read.
+    size_t blockSize = 0;
 };
 
 // A control's execApi over its rows: ", step = execApi", then the row's handler between its
-// begin and end lines (a row without an end word has none). An id without a row logs ", warning = unknown Api" and gives false.
+// begin and end lines (a row without an end word has none). An id without a row logs
+// ", warning = unknown Api" and gives false, as does a record without the row's block.
 bool runApiHandlers(DazaruCommonControl& control, const std::vector<ApiHandlerRow>& rows, const ApiInfo& info);
 
 // "tag = " and the control's tag, then text, at the level for the control's handle.

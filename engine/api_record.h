@@ -49,6 +49,10 @@ constexpr size_t kApiAncSettingsBlockSize = 24;
 constexpr size_t kApiGestureSettingsBlockSize = 44;
 constexpr size_t kApiPowerSavingBlockSize = 12;
 constexpr size_t kApiKeyRemapBlockSize = 204;
+// Custom NV and custom command blocks: route type at 0, then the NV id and length, or the
+// length, then at most kApiCustomDataSize data bytes; the command's answer type at 1028.
+constexpr size_t kApiCustomBlockSize = 1030;
+constexpr size_t kApiCustomDataSize = 1024;
 
 // A 1024-byte text block: the text cut to its first 511 characters (or its first zero
 // character), then a zero byte.

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kTypeStart = 10001;
-constexpr int kTypeTimeoutResend = 10002;
+constexpr int kTypeStart = FotaResultType::TaskStart;
+constexpr int kTypeTimeoutResend = FotaResultType::TimeoutResend;
 constexpr int kTypeOtherIndication = 20004;
 
 // The API records whose handlers run on this thread, innermost last.
@@ -687,17 +687,21 @@ void DazaruCommonControl::updateResult(BaseMessage& record, ApiRecordId recordId
 void DazaruCommonControl::doCallbackByThread(const BaseMessage& record) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     log(", step = doCallbackByThread. Status: " + statusName(record.status));
-    // The message field is copied whole but always read as a terminated text.
-    BaseMessage safe = record;
-    safe.message[sizeof safe.message - 1] = '\0';
-    if (UpdateResultCallback update = mUpdateResultCallback) update(safe.status, safe.type, safe.message);
+    // The update-result callback reads the message as a terminated text; the API-result
+    // callback gets all of it, since a binary message may fill it to its last byte.
+    if (UpdateResultCallback update = mUpdateResultCallback) {
+        char text[sizeof record.message];
+        std::memcpy(text, record.message, sizeof text);
+        text[sizeof text - 1] = '\0';
+        update(record.status, record.type, text);
+    }
     if (ApiResultCallback api = mApiResultCallback) {
         Result result;
-        result.type = safe.type;
-        result.status = safe.status;
-        result.value1 = safe.value1;
-        result.value2 = safe.value2;
-        std::memcpy(result.message, safe.message, sizeof result.message);
+        result.type = record.type;
+        result.status = record.status;
+        result.value1 = record.value1;
+        result.value2 = record.value2;
+        std::memcpy(result.message, record.message, sizeof result.message);
         api(result);
     }
 }

@@ -155,6 +155,8 @@ public:
     size_t skipTaskCount(int skipStage) const;
 
     std::atomic<UpdateResultCallback> mUpdateResultCallback{nullptr};
+    // Set each time a custom command is queued, cleared when the host stops receiving them.
+    std::atomic<uint8_t> mCustomCmdReceiving{0};
     std::atomic<ApiResultCallback> mApiResultCallback{nullptr};
     std::string mControlKey = controlKey(ControlKind::Common);
     std::atomic<uint32_t> SLINDING_WINDOW_COUNT{1};

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "custom/custom_api.h"
 #include "engine/common_control.h"
 #include "engine/common_queries.h"
 #include "engine/connection_state.h"
@@ -53,12 +54,18 @@ bool doCheckRemoteStatus(DazaruCommonControl& c, const ApiInfo&) {
 }  // namespace
 
 const std::vector<ApiHandlerRow>& commonApiHandlers() {
-    static const std::vector<ApiHandlerRow> rows = {
-        {ApiId::GET_PRODUCT_CATEGORY, "doGetProductCategory", "step", doGetProductCategory},
-        {ApiId::GET_DEVICE_TYPE, "doGetDeviceType", "step", doGetDeviceType},
-        {ApiId::GET_TWS_CONNECT_STATUS, "doGetTwsConnectStatus", "step", doGetTwsConnectStatus},
-        {ApiId::GET_AGENT_CHANNEL, "doGetAgentChannel", "step", doGetAgentChannel},
-        {ApiId::CHECK_REMOTE_STATUS, "doCheckRemoteStatus", "step", doCheckRemoteStatus},
-    };
+    static const std::vector<ApiHandlerRow> rows = [] {
+        std::vector<ApiHandlerRow> all = {
+            {ApiId::GET_PRODUCT_CATEGORY, "doGetProductCategory", "step", doGetProductCategory},
+            {ApiId::GET_DEVICE_TYPE, "doGetDeviceType", "step", doGetDeviceType},
+            {ApiId::GET_TWS_CONNECT_STATUS, "doGetTwsConnectStatus", "step", doGetTwsConnectStatus},
+            {ApiId::GET_AGENT_CHANNEL, "doGetAgentChannel", "step", doGetAgentChannel},
+            {ApiId::CHECK_REMOTE_STATUS, "doCheckRemoteStatus", "step", doCheckRemoteStatus},
+        };
+        // The host's raw channels and the UC features live with their tasks.
+        const std::vector<ApiHandlerRow>& custom = customApiHandlers();
+        all.insert(all.end(), custom.begin(), custom.end());
+        return all;
+    }();
     return rows;
 }

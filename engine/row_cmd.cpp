@@ -57,6 +57,23 @@ bool NvReadPacket::keepNvValue() {
     return true;
 }
 
+NvWritePacket::NvWritePacket(uint16_t handle) : BaseVovePacket(handle) { mVoveCmdId = kNvWriteCmdId; }
+
+void NvWritePacket::genWriteNvPacket(std::vector<uint8_t>& out) {
+    mPayload = {static_cast<uint8_t>(mNvKey & 0xFF), static_cast<uint8_t>(mNvKey >> 8)};
+    mPayload.insert(mPayload.end(), mData.begin(), mData.end());
+    genRawVovePacket(out);
+}
+
+bool NvWritePacket::checkNvKey() {
+    AnswerReader answer(*this);
+    uint16_t key = 0;
+    if (!answer.u16le(kNvKeyOffset, key)) return false;
+    if (key == mNvKey) return true;
+    LogSinkRegistry::logStep(mHandle, mName, "check nv id fail!");
+    return false;
+}
+
 void applyCmdRow(BaseVovePacket& packet, const CmdRow& row) {
     packet.mName = nameWithHandle(row.name, packet.mHandle);
     packet.mVoveCmdId = row.cmdId;
@@ -71,6 +88,10 @@ void applyCmdRow(BaseVovePacket& packet, const CmdRow& row) {
     packet.mTimeout = row.timeout;
     packet.mMaxRetry = row.maxRetry;
     packet.mResultType = row.resultType;
+    if (row.payload == CmdPayload::NvWrite) {
+        static_cast<NvWritePacket&>(packet).mNvKey = row.nvKey;
+        return;
+    }
     if (row.payload != CmdPayload::NvRead) return;
     auto& nv = static_cast<NvReadPacket&>(packet);
     nv.mNvKey = row.nvKey == row.newerNvKey
@@ -85,6 +106,8 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
     uint8_t value = 0;
     std::vector<uint8_t> data;
     switch (row.record) {
+    case CmdRecord::None:
+        return true;
     case CmdRecord::ByteAt6:
         if (!answer.u8(6, value)) return false;
         keep(packet, {value});
@@ -103,6 +126,8 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
         return true;
     case CmdRecord::NvValue:
         return static_cast<NvReadPacket&>(packet).keepNvValue();
+    case CmdRecord::NvKey:
+        return static_cast<NvWritePacket&>(packet).checkNvKey();
     }
     return false;
 }

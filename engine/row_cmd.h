@@ -3,12 +3,15 @@
 #pragma once
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/vove_packet.h"
 
 // NV read: the NV key and the read length in the request, the key, length and value back.
 constexpr uint16_t kNvReadCmdId = 0x0A0C;
+// NV write: the NV key and the value in the request, the status and the key back.
+constexpr uint16_t kNvWriteCmdId = 0x0A0D;
 
 // The answer has no status byte: its byte 6 is data.
 constexpr int32_t kNoStatusByte = -1;
@@ -16,15 +19,19 @@ constexpr int32_t kNoStatusByte = -1;
 // What the command sends after its header.
 enum class CmdPayload : uint8_t {
     None,
-    NvRead,  // the NV key, then the read length 1000 (NvReadPacket)
+    NvRead,   // the NV key, then the read length 1000 (NvReadPacket)
+    NvWrite,  // the NV key, then the value (NvWritePacket)
+    Own,      // the base class's own: Base::genOwnPacket(out)
 };
 
 // What the answer check keeps as the command's one record once the base check accepted.
 enum class CmdRecord : uint8_t {
+    None,     // nothing: the answer's acceptance is all that counts
     ByteAt6,  // byte 6
     ByteAt7,  // byte 7; an answer without it is refused with a line of its own
     From6,    // bytes 6 to the end, possibly none
     NvValue,  // the NV value (NvReadPacket)
+    NvKey,    // none; the echoed NV key must be the one written (NvWritePacket)
 };
 
 struct CmdRow {
@@ -62,6 +69,25 @@ protected:
     friend bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row);
 };
 
+// The packets that write one NV key with command 0x0A0D: they share the request builder and
+// the check of the echoed key.
+class NvWritePacket : public BaseVovePacket {
+public:
+    explicit NvWritePacket(uint16_t handle);
+
+    // Payload: mNvKey little-endian, then mData; then the frame.
+    void genWriteNvPacket(std::vector<uint8_t>& out);
+
+    uint16_t mNvKey = 0x1002;
+    std::vector<uint8_t> mData;
+
+protected:
+    // After the base check: the key at bytes 7-8 must be mNvKey.
+    bool checkNvKey();
+
+    friend bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row);
+};
+
 // Gives the packet the row's constants and its name (for NV reads also the key).
 void applyCmdRow(BaseVovePacket& packet, const CmdRow& row);
 // The part of the answer check after the base check.
@@ -73,9 +99,16 @@ class RowCmd final : public Base {
     static_assert((Row.payload != CmdPayload::NvRead && Row.record != CmdRecord::NvValue) ||
                       std::is_base_of_v<NvReadPacket, Base>,
                   "NV reads are NvReadPackets");
+    static_assert((Row.payload != CmdPayload::NvWrite && Row.record != CmdRecord::NvKey) ||
+                      std::is_base_of_v<NvWritePacket, Base>,
+                  "NV writes are NvWritePackets");
 
 public:
-    explicit RowCmd(uint16_t handle) : Base(handle) { applyCmdRow(*this, Row); }
+    // The base takes the handle and any inputs of its own.
+    template <class... Inputs>
+    explicit RowCmd(uint16_t handle, Inputs&&... inputs) : Base(handle, std::forward<Inputs>(inputs)...) {
+        applyCmdRow(*this, Row);
+    }
     bool respParser(const std::vector<uint8_t>& frame) override {
         return Base::respParser(frame) && keepCmdRecord(*this, Row);
     }
@@ -83,6 +116,10 @@ public:
     void genPacket(std::vector<uint8_t>& out) {
         if constexpr (Row.payload == CmdPayload::NvRead) {
             this->genReadNvPacket(out);
+        } else if constexpr (Row.payload == CmdPayload::NvWrite) {
+            this->genWriteNvPacket(out);
+        } else if constexpr (Row.payload == CmdPayload::Own) {
+            this->genOwnPacket(out);
         } else {
             this->mPayload.clear();
             this->genRawVovePacket(out);

@@ -8,7 +8,8 @@
  * image information), without a device.
  *
  * Each --setting reads (touch) or changes (touch=0) one setting of the device once it is up;
- * settings_commands.h lists them.
+ * settings_commands.h lists them. A raw NV read or write or a frame of one's own goes the same
+ * way (custom_commands.h) and prints the result's bytes.
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
  *
@@ -27,6 +28,7 @@
 #endif
 
 #include "DazaruHidCoreLib.h"
+#include "custom_commands.h"
 #include "device_report.h"
 #include "settings_commands.h"
 
@@ -124,9 +126,10 @@ static void usage(const char* program) {
             "  --log-level  print log lines up to this level: -1 none, 0 errors, 1 inputs, 2 steps (default 1)\n"
             "  --wait-ms    how long to wait for each answer (default 3000)\n"
             "  --setting    NAME reads a setting, NAME=VALUE changes it (sidetone=ONOFF,LEVEL);\n"
-            "               names: %s\n"
+            "               names: %s;\n"
+            "               or a raw command: %s (KEY a number, HEX pairs of hex digits)\n"
             "  --image-info what the image file holds, read without a device\n",
-            program, dz_setting_names);
+            program, dz_setting_names, dz_custom_command_names);
 }
 
 static int parse_number(const char* text, long* out) {
@@ -232,7 +235,8 @@ int main(int argc, char** argv) {
     }
 
     for (int i = 0; ok && i < setting_count; ++i) {
-        const int done = dz_run_setting_command((uint16_t)handle, settings[i], wait_ms);
+        int done = dz_run_setting_command((uint16_t)handle, settings[i], wait_ms);
+        if (done < 0) done = dz_run_custom_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) {
             fprintf(stderr, "unknown setting command: %s\n", settings[i]);
             usage(argv[0]);

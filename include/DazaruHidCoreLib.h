@@ -90,6 +90,37 @@ DZ_API uint8_t GetConnectiontMode(uint16_t handle);
 DZ_API void ClearResourceEx(uint16_t handle);
 DZ_API void clearResource(void);
 
+/* ---- Firmware update ---- */
+
+/* The settings of the next update: kept per handle (a record with the defaults, threshold 50
+ * and no paths, is made the first time a setter names the handle; it needs no device), and
+ * once for the older exports. A null path is stored as empty text. */
+DZ_API void setBatteryLevel(int32_t level);
+DZ_API void SetBatteryLevelEx(uint16_t handle, int32_t level);
+DZ_API void setDfuAgentFilepath(const char* path);
+DZ_API void setDfuPartnerFilepath(const char* path);
+DZ_API void SetDfuAgentFilepathEx(uint16_t handle, const char* path);
+DZ_API void SetDfuPartnerFilepathEx(uint16_t handle, const char* path);
+DZ_API void SetDfuDeviceFilepathEx(uint16_t handle, const char* path);
+/* 0 background, 1 active, 2 adaptive; in force for the handle until set again. */
+DZ_API void setDfuMode(int32_t mode);
+DZ_API void SetDfuModeEx(uint16_t handle, int32_t mode);
+/* Whether the update pings the device while it waits for the commit (low 8 bits). */
+DZ_API void setPingTimerFlag(int32_t flag);
+DZ_API void SetPingTimerFlagEx(uint16_t handle, int32_t flag);
+
+/* These reach the update control of the device's target; progress and outcome arrive through
+ * the update-result callback. A handle that names no device is ignored. */
+DZ_API void requestDFUInfo(void);
+DZ_API void RequestDFUInfoEx(uint16_t handle);
+/* Starts an update with the settings stored for the handle; nothing when none are stored. */
+DZ_API void startDataTransfer(void);
+DZ_API void StartDataTransferEx(uint16_t handle);
+DZ_API void applyNewFirmware(int32_t batteryThrd);
+DZ_API void ApplyNewFirmwareEx(uint16_t handle, int32_t batteryThrd);
+DZ_API void StopDataTransfer(void);
+DZ_API void StopDataTransferEx(uint16_t handle);
+
 /* ---- Device information and settings requests ---- */
 
 /* Noise-cancellation settings, 24 bytes: two words, then two gains. */
@@ -176,6 +207,56 @@ DZ_API void SetGameChatBalanceSettingsEx(uint16_t handle, DzGameChatBalanceSetti
 DZ_API void GetGameChatBalanceSettingsResultEx(uint16_t handle, DzGameChatBalanceSettings* settings);
 DZ_API void SendCustomCommand(void);
 
+/* ---- Custom commands and NV access ---- */
+
+/* One NV key: the read takes routeType and nvId; the write also length (at most 1024; a longer
+ * one is refused) and that many bytes of data. 1030 bytes. */
+typedef struct DzCustomNvData {
+    uint8_t routeType; /* 0 the device, 1 the device behind a dongle, 2 and 3 the partner earbud (the
+                        * host frames the relay itself), 12 the external device */
+    uint8_t reserved;
+    uint16_t nvId;
+    uint16_t length;
+    uint8_t data[1024];
+} DzCustomNvData;
+
+/* A whole Vove frame of the host's own (length bytes, 6 to 1024), sent unchanged after the
+ * routing byte of routeType; answerType is the frame type of the awaited answer (0x5B, or 0x5D
+ * for an indication). 1030 bytes. */
+typedef struct DzCustomCommand {
+    uint8_t routeType;
+    uint8_t reserved;
+    uint16_t length;
+    uint8_t data[1024];
+    uint8_t answerType;
+    uint8_t reserved2;
+} DzCustomCommand;
+
+#ifdef __cplusplus
+static_assert(sizeof(DzCustomNvData) == 1030 && offsetof(DzCustomNvData, nvId) == 2 &&
+                  offsetof(DzCustomNvData, length) == 4 && offsetof(DzCustomNvData, data) == 6,
+              "DzCustomNvData layout is fixed");
+static_assert(sizeof(DzCustomCommand) == 1030 && offsetof(DzCustomCommand, length) == 2 &&
+                  offsetof(DzCustomCommand, data) == 4 && offsetof(DzCustomCommand, answerType) == 1028,
+              "DzCustomCommand layout is fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzCustomNvData) == 1030 && offsetof(DzCustomNvData, nvId) == 2 &&
+                   offsetof(DzCustomNvData, length) == 4 && offsetof(DzCustomNvData, data) == 6,
+               "DzCustomNvData layout is fixed");
+_Static_assert(sizeof(DzCustomCommand) == 1030 && offsetof(DzCustomCommand, length) == 2 &&
+                   offsetof(DzCustomCommand, data) == 4 && offsetof(DzCustomCommand, answerType) == 1028,
+               "DzCustomCommand layout is fixed");
+#endif
+
+/* Results: the read 20005 (value1 the number of bytes, the message the bytes), the write
+ * 20006, the command 20007 (value1 the length of the answer frame, the message its bytes from
+ * the routing byte on); messages hold the first 1024 bytes. */
+DZ_API void CustomReadNvEx(uint16_t handle, DzCustomNvData record);
+DZ_API void CustomWriteNvEx(uint16_t handle, DzCustomNvData record);
+DZ_API void SendCustomCommandEx(uint16_t handle, DzCustomCommand command);
+/* Clears the device's custom-command receiving flag; queues nothing. */
+DZ_API void CustomCommandReceiverStopEx(uint16_t handle);
+
 /* ---- Result fetching and stored state ---- */
 
 /* The device information of one side (agent earbud, partner earbud or a single device), as
@@ -215,6 +296,39 @@ _Static_assert(offsetof(DzDeviceInfoResult, role_name) == 512 && offsetof(DzDevi
  * without an entry (the partner of a single device, anything before the first query) and a null
  * pointer are left alone; so is everything for a handle that names no device. */
 DZ_API void GetDeviceInfoResultEx(uint16_t handle, DzDeviceInfoResult* agent, DzDeviceInfoResult* partner);
+
+/* Environment-detection information, 32 bytes, as GetEnvironmentDetectionInfoResultEx fills it. */
+typedef struct DzEnvironmentDetectionInfo {
+    uint32_t ed_byte;        /* the detection byte */
+    int32_t channel0_value;  /* the signed value of the earbud on channel 0 */
+    int32_t channel1_value;  /* the signed value of the earbud on channel 1 */
+    uint8_t reserved[4];     /* never written */
+    double ed_value1;        /* the first scaled value */
+    double ed_value2;        /* the second scaled value */
+} DzEnvironmentDetectionInfo;
+
+#ifdef __cplusplus
+static_assert(sizeof(DzEnvironmentDetectionInfo) == 32 && offsetof(DzEnvironmentDetectionInfo, ed_value1) == 16,
+              "DzEnvironmentDetectionInfo layout is fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzEnvironmentDetectionInfo) == 32 && offsetof(DzEnvironmentDetectionInfo, ed_value1) == 16,
+               "DzEnvironmentDetectionInfo layout is fixed");
+#endif
+
+/* Copies the information of the handle's last successful environment-detection query (request
+ * it first and wait for its result, type 7002); zeros before the first one. The reserved bytes
+ * are left as the caller had them, and a null pointer is ignored. */
+DZ_API void GetEnvironmentDetectionInfoResultEx(uint16_t handle, DzEnvironmentDetectionInfo* info);
+
+/* The handle's noise-cancellation setting as last read (GetAncSettingsEx, type 1003) or set:
+ * word1 the mode, word2 the parameter, gain1 the noise-cancellation gain, gain2 the
+ * passthrough gain; zeros before either. A null pointer is ignored. */
+DZ_API void GetAncSettingsResultEx(uint16_t handle, DzAncSettings* settings);
+/* The passthrough kinds the device reported in its audio feature capability
+ * (GetAudioFeatureCapability, type 9000); all false before it did. */
+DZ_API bool IsHybridPassthruSupported(uint16_t handle);
+DZ_API bool IsAdaptivePassthruSupported(uint16_t handle);
+DZ_API bool IsHwVividPassthruSupported(uint16_t handle);
 
 /* The product category the device reported; 26 until it reports one, and for a handle that
  * names no device. */

@@ -15,7 +15,8 @@ typedef struct Result {
     int32_t status;    /* engine status code */
     double value1;
     double value2;
-    char message[1024]; /* zero-terminated */
+    char message[1024]; /* a zero-terminated text, or binary bytes (value1 then says how many)
+                         * that may fill all 1024 */
 
 #ifdef __cplusplus
     Result() : type(-1), status(0), value1(0.0), value2(0.0), message{} {}

@@ -3,13 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/answer_reader.h"
-#include "libLinker/common/log_sink_registry.h"
 #include "mmi/mmi_task.h"
-
-namespace {
-constexpr size_t kNvKeyOffset = 7;
-}  // namespace
 
 bool deviceNameFromBlock(const void* block, std::string& name) {
     if (!block) return false;
@@ -20,38 +14,15 @@ bool deviceNameFromBlock(const void* block, std::string& name) {
     return true;
 }
 
-SetClassicDeviceNameCmd::SetClassicDeviceNameCmd(uint16_t handle, std::string name)
-    : BaseVovePacket(handle), mDeviceName(std::move(name)) {
-    mVoveCmdId = kNvWriteCmdId;
-    mMinRespLength = 9;
-    mName = mmiName("SetClassicDeviceNameCmd", handle);
-}
-
-void SetClassicDeviceNameCmd::genPacket(std::vector<uint8_t>& out) {
-    mPayload = {static_cast<uint8_t>(kUserDeviceNameNvKey & 0xFF), static_cast<uint8_t>(kUserDeviceNameNvKey >> 8)};
-    mPayload.insert(mPayload.end(), mDeviceName.begin(), mDeviceName.end());
-    genRawVovePacket(out);
-}
-
-bool SetClassicDeviceNameCmd::respParser(const std::vector<uint8_t>& frame) {
-    if (!BaseVovePacket::respParser(frame)) return false;
-    uint16_t key = 0;
-    if (!AnswerReader(*this).u16le(kNvKeyOffset, key)) return false;
-    if (key != kUserDeviceNameNvKey) {
-        LogSinkRegistry::logStep(mHandle, mName, "check nv id fail!");
-        return false;
-    }
-    return true;
-}
-
 SetDeviceNameTask::SetDeviceNameTask(uint16_t handle, std::string name)
     : DazaruBaseTask(handle, kSetDeviceNameTaskRow), mDeviceName(std::move(name)) {}
 
 void SetDeviceNameTask::genTaskCmdList() {
     mTaskCmdList.clear();
     const uint16_t handle = static_cast<uint16_t>(mHandle);
+    const std::vector<uint8_t> name(mDeviceName.begin(), mDeviceName.end());
     appendAgentAndPartnerCmds(*this, readMmiDeviceFields(handle),
-                              {mmiCmdCopies<SetClassicDeviceNameCmd>(handle, "SetClassicDeviceNameCmd", mDeviceName)});
+                              {mmiNvWriteCopies<SetClassicDeviceNameCmd>(handle, "SetClassicDeviceNameCmd", name)});
 }
 
 std::shared_ptr<BaseMessage> SetDeviceNameTask::getResult() { return makeResult(); }

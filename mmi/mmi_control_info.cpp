@@ -12,14 +12,8 @@
 // Handlers of the device-information, device-name, battery and MMI-state requests.
 namespace {
 
-constexpr int32_t kDeviceTypeEarbuds = 1;
-
-void logPartnerFlag(DazaruCommonControl& control, const MmiDeviceFields& fields) {
-    logControlLine(control, ", variable = gIsPartnerExisting: " + std::to_string(fields.partnerExisting));
-}
-
 bool doGetDeviceInfo(DazaruCommonControl& control, const ApiInfo&) {
-    logPartnerFlag(control, readMmiDeviceFields(control.mHandle));
+    logMmiPartnerFlag(control);
     return queueReportingTask<GetDeviceInfoTask>(control);
 }
 
@@ -32,7 +26,7 @@ bool doSetDeviceName(DazaruCommonControl& control, const ApiInfo& info) {
     if (!deviceNameFromBlock(block, name))
         return rejectRequest(control, "doSetDeviceName", "name is missing.", type, "SetDeviceName: name is missing.");
     const MmiDeviceFields fields = readMmiDeviceFields(control.mHandle);
-    if (fields.deviceType == kDeviceTypeEarbuds && fields.partnerExisting == 0) {
+    if (earbudPartnerMissing(fields)) {
         return rejectRequest(control, "doSetDeviceName", "Please check partner exists.", type,
                              "SetDeviceName: Please check partner exists.");
     }
@@ -40,7 +34,7 @@ bool doSetDeviceName(DazaruCommonControl& control, const ApiInfo& info) {
 }
 
 bool doGetBatteryInfo(DazaruCommonControl& control, const ApiInfo&) {
-    logPartnerFlag(control, readMmiDeviceFields(control.mHandle));
+    logMmiPartnerFlag(control);
     return queueReportingTask<GetBatteryInfoTask>(control);
 }
 

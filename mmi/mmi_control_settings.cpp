@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -12,12 +11,6 @@
 // bounds and queues the set task.
 
 namespace {
-
-void logInput(const DazaruCommonControl& control, const char* name, double value) {
-    char text[400];
-    std::snprintf(text, sizeof text, ", input = %s: %f", name, value);
-    logControlLine(control, text, 1);
-}
 
 // The value a set request carries in its first parameter, as the setting's form takes it.
 template <ModuleValueForm F>
@@ -38,8 +31,8 @@ bool runGet(DazaruCommonControl& control, const ApiInfo&) {
 template <ModuleSetting S>
 bool runSet(DazaruCommonControl& control, const ApiInfo& info) {
     constexpr const ModuleSettingRow& row = moduleSettingRow(S);
-    if constexpr (row.input != nullptr) logInput(control, row.input, info.param1);
-    if constexpr (row.secondInput != nullptr) logInput(control, row.secondInput, info.param2);
+    if constexpr (row.input != nullptr) logMmiInput(control, row.input, info.param1);
+    if constexpr (row.secondInput != nullptr) logMmiInput(control, row.secondInput, info.param2);
     const auto value = moduleInput<row.form>(info.param1);
     auto refuse = [&control](const ModuleBound& bound) {
         const ModuleOperation& set = moduleSettingRow(S).set;

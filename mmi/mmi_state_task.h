@@ -1,9 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <vector>
 
-#include "engine/base_task.h"
 #include "engine/row_cmd.h"
 #include "engine/vove_packet.h"
 #include "mmi/mmi_task.h"
@@ -18,11 +15,4 @@ using GetMmiStateCmd = RowCmd<BaseVovePacket, kGetMmiStateCmdRow>;
 inline constexpr TaskRow kGetMmiStateTaskRow = {"GetMmiStateTask", 49, kMmiPriorityLow, 5002};
 
 // Value 1 is the agent's (or the device's) state, 0 to 255.
-class GetMmiStateTask final : public DazaruBaseTask {
-public:
-    explicit GetMmiStateTask(uint16_t handle);
-    std::shared_ptr<BaseMessage> getResult() override;
-    void genTaskCmdList() override;
-
-    std::shared_ptr<GetMmiStateCmd> mCmd;
-};
+using GetMmiStateTask = AgentCmdTask<kGetMmiStateTaskRow, GetMmiStateCmd, AgentCmdValue::RecordByte>;

@@ -1,13 +1,25 @@
 #include "mmi/mmi_task.h"
 
+#include <algorithm>
+
 #include "engine/answer_reader.h"
 #include "engine/common_queries.h"
 #include "engine/device_directory.h"
 #include "engine/hex_util.h"
+#include "libLinker/common/log_sink_registry.h"
 
 namespace {
 constexpr size_t kNvLengthOffset = 9;
 constexpr size_t kNvDataOffset = 11;
+constexpr int32_t kDeviceTypeEarbuds = 1;
+
+template <class T>
+bool echoed(BaseVovePacket& packet, bool read, T named, T expected, const char* failText) {
+    if (!read) return false;
+    if (named == expected) return true;
+    LogSinkRegistry::logStep(packet.mHandle, packet.mName, failText);
+    return false;
+}
 }  // namespace
 
 std::string mmiName(const std::string& className, uint16_t handle) { return nameWithHandle(className, handle); }
@@ -32,6 +44,30 @@ MmiDeviceFields readMmiDeviceFields(uint16_t handle) {
 
 uint32_t agentRouteType(const MmiDeviceFields& fields) {
     return fields.connectedDeviceType == 0 ? kRouteLocal : kRouteRemote;
+}
+
+bool earbudPartnerMissing(const MmiDeviceFields& fields) {
+    return fields.deviceType == kDeviceTypeEarbuds && fields.partnerExisting == 0;
+}
+
+bool answerByteIs(BaseVovePacket& packet, size_t at, uint8_t expected, const char* failText) {
+    uint8_t named = 0;
+    const bool read = AnswerReader(packet).u8(at, named);
+    return echoed(packet, read, named, expected, failText);
+}
+
+bool answerWordIs(BaseVovePacket& packet, size_t at, uint16_t expected, const char* failText) {
+    uint16_t named = 0;
+    const bool read = AnswerReader(packet).u16le(at, named);
+    return echoed(packet, read, named, expected, failText);
+}
+
+void keepAnswerBytes(BaseVovePacket& packet, size_t from, size_t most) {
+    AnswerReader answer(packet);
+    auto record = std::make_shared<VoveBaseResult>();
+    // Only what arrived: the bytes up to the answer's end.
+    if (from < answer.size()) answer.bytes(from, std::min(most, answer.size() - from), record->mData);
+    packet.addResult(std::move(record));
 }
 
 double mmiRecordByte(const VoveBaseResult* record) {

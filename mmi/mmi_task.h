@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,10 @@ MmiDeviceFields readMmiDeviceFields(uint16_t handle);
 // Connected-device type 0 talks to the agent directly; anything else, the unset value
 // included, goes through route 1.
 uint32_t agentRouteType(const MmiDeviceFields& fields);
+
+// Earbuds (device type 1) whose partner is missing: the requests that change both earbuds
+// are refused then.
+bool earbudPartnerMissing(const MmiDeviceFields& fields);
 
 // The record's first byte, or 0 when there is no record or it is empty.
 double mmiRecordByte(const VoveBaseResult* record);
@@ -93,6 +98,19 @@ MmiCmdCopies mmiCmdCopies(uint16_t handle, std::string className, Args... args) 
     return copies;
 }
 
+// Copies of an NV write that sends these bytes after its key.
+template <class Cmd>
+MmiCmdCopies mmiNvWriteCopies(uint16_t handle, std::string className, std::vector<uint8_t> data) {
+    MmiCmdCopies copies;
+    copies.className = std::move(className);
+    copies.make = [handle, data](MmiSide, const std::string& name, uint32_t route) {
+        auto cmd = std::make_shared<Cmd>(handle);
+        cmd->mData = data;
+        return mmiCopy(cmd, name, route);
+    };
+    return copies;
+}
+
 // The copies appendAgentAndPartnerCmds made, each side in the order of the commands given; no
 // partner copies without a partner.
 struct MmiSideCmds {
@@ -117,6 +135,36 @@ MmiCmdCopies mmiSideQueryCopies(uint16_t handle, std::string className) {
 // (relayed, route 3, unless partnerOnAgentRoute) in the same order, and returns them.
 MmiSideCmds appendAgentAndPartnerCmds(DazaruBaseTask& task, const MmiDeviceFields& fields,
                                       const std::vector<MmiCmdCopies>& cmds);
+
+// The checks of a field the answer echoes (after the base check accepted it): the byte or the
+// little-endian word at `at` must be `expected`; otherwise failText is logged as a step of the
+// packet and the answer refused. A field past the answer's end refuses it with code 34.
+bool answerByteIs(BaseVovePacket& packet, size_t at, uint8_t expected, const char* failText);
+bool answerWordIs(BaseVovePacket& packet, size_t at, uint16_t expected, const char* failText);
+
+// Files bytes [from, from + most) of the answer, those of them it holds, as the packet's record.
+void keepAnswerBytes(BaseVovePacket& packet, size_t from, size_t most);
+
+// The shape of the tasks that send one command to the agent (or the device itself), made
+// with the task's inputs: value 1 is the first byte of its record, or 0 without one.
+enum class AgentCmdValue : uint8_t { None, RecordByte };
+
+template <const TaskRow& Row, class Cmd, AgentCmdValue Value, class... Inputs>
+class AgentCmdTask final : public DazaruBaseTask {
+public:
+    explicit AgentCmdTask(uint16_t handle, Inputs... inputs) : DazaruBaseTask(handle, Row), mInputs(inputs...) {}
+    std::shared_ptr<BaseMessage> getResult() override {
+        return makeResult(Value == AgentCmdValue::RecordByte ? mmiRecordByte(resultOf(mCmd)) : 0.0);
+    }
+    void genTaskCmdList() override {
+        mTaskCmdList.clear();
+        const MmiDeviceFields fields = readMmiDeviceFields(static_cast<uint16_t>(mHandle));
+        mCmd = std::apply([&](const Inputs&... in) { return appendAgentCmd<Cmd>(*this, fields, in...); }, mInputs);
+    }
+
+    std::shared_ptr<Cmd> mCmd;
+    const std::tuple<Inputs...> mInputs;
+};
 
 // The NV-read answer as the base check keeps it: NV key at 7-8, data length at 9-10, data
 // from 11. Rejects with result code 34 an answer without the length field or one whose stated

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "engine/answer_reader.h"
-#include "libLinker/common/log_sink_registry.h"
 #include "mmi/mmi_task.h"
 
 namespace {
@@ -24,12 +23,8 @@ std::vector<uint8_t>& storeAndBuild(BaseVovePacket& packet, std::vector<uint8_t>
     return out;
 }
 
-bool moduleMatches(BaseVovePacket& packet, AnswerReader& answer, uint16_t module) {
-    uint16_t named = 0;
-    if (!answer.u16le(kModuleOffset, named)) return false;
-    if (named == module) return true;
-    LogSinkRegistry::logStep(packet.mHandle, packet.mName, "check module id fail!");
-    return false;
+bool moduleMatches(BaseVovePacket& packet, uint16_t module) {
+    return answerWordIs(packet, kModuleOffset, module, "check module id fail!");
 }
 }  // namespace
 
@@ -61,8 +56,8 @@ std::vector<uint8_t>& ModuleGetSettingCmd::genPacket(std::vector<uint8_t>& out) 
 
 bool ModuleGetSettingCmd::respParser(const std::vector<uint8_t>& frame) {
     if (!BaseVovePacket::respParser(frame)) return false;
+    if (!moduleMatches(*this, mModule)) return false;
     AnswerReader answer(*this);
-    if (!moduleMatches(*this, answer, mModule)) return false;
 
     // The minimum length covers the data of the family's own packets; a derived packet that
     // lowers it still never reads past the answer.
@@ -100,9 +95,7 @@ ModuleSetSettingCmd::ModuleSetSettingCmd(uint16_t handle, uint16_t module, const
 }
 
 bool ModuleSetSettingCmd::respParser(const std::vector<uint8_t>& frame) {
-    if (!BaseVovePacket::respParser(frame)) return false;
-    AnswerReader answer(*this);
-    return moduleMatches(*this, answer, mModule);
+    return BaseVovePacket::respParser(frame) && moduleMatches(*this, mModule);
 }
 
 std::vector<uint8_t>& ModuleSetSettingCmd::genSetPacket(ModuleValueForm form, int64_t value,

@@ -9,6 +9,7 @@
 #include "tests/sim/common_queries_service.h"
 #include "tests/sim/device_info_service.h"
 #include "tests/sim/earbud_pair_sim.h"
+#include "tests/sim/mmi_features_service.h"
 #include "tests/sim/module_settings_service.h"
 #include "tests/sim/sim_device.h"
 
@@ -18,6 +19,7 @@ struct PluggedPair {
     std::shared_ptr<sim::SimDevice> device;
     std::unique_ptr<sim::EarbudPairSim> pair;
     std::shared_ptr<sim::MmiSettingStore> settings;
+    std::shared_ptr<sim::FeatureStore> features;
 };
 
 std::mutex gMutex;
@@ -34,6 +36,14 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
     sim::addCommonQueries(*plugged.pair);
     sim::addDeviceInformation(*plugged.pair);
     plugged.settings = sim::addModuleSettings(*plugged.pair);
+    plugged.features = sim::addMmiFeatures(*plugged.pair, plugged.device);
+    // Noise cancellation on (filter 4) with gain -3, passthrough gain 3.
+    plugged.features->update(sim::Earbud::Agent, [](sim::FeatureNode& n) {
+        n.ancFilter = 4;
+        n.ancGain = -300;
+        n.ancParam = 2;
+        n.passThruGain = 300;
+    });
     plugged.pair->update([](sim::EarbudPairSim& p) {
         p.agent = simulatedAgentEarbud();
         p.partner = simulatedPartnerEarbud();

@@ -289,7 +289,13 @@ struct RejectCase {
     int type;
     const char* warning;  // after the tag
     const char* message;
+    std::function<void(DazaruBaseDevice&)> setUp = nullptr;  // the device's fields, when they matter
 };
+
+void earbudsWithoutPartner(DazaruBaseDevice& d) {
+    d.mDeviceType = 1;
+    d.gIsPartnerExisting = 0;
+}
 
 TEST_F(ExportsSimTest, RefusedValuesEndAtOnceWithTheirMessageAndSendNothing) {
     const std::vector<RejectCase> cases = {
@@ -315,12 +321,28 @@ TEST_F(ExportsSimTest, RefusedValuesEndAtOnceWithTheirMessageAndSendNothing) {
          ", step = DoSetAutoPowerOffStatus, warning = interval too large.", "SetAutoPowerOffStatus: interval too large."},
         {"auto power-off INT32_MAX", [] { SetAutoPowerOffStatusEx(kHandle, INT32_MAX); }, 1505,
          ", step = DoSetAutoPowerOffStatus, warning = interval too large.", "SetAutoPowerOffStatus: interval too large."},
+        {"smart switch 0", [] { SetSmartSwitchStatusEx(kHandle, 0); }, 1017,
+         ", step = DoSetSmartSwitchStatus, warning = invalid music setting.",
+         "SetSmartSwitchStatus: invalid music setting."},
+        {"smart switch 3", [] { SetSmartSwitchStatusEx(kHandle, 3); }, 1017,
+         ", step = DoSetSmartSwitchStatus, warning = invalid music setting.",
+         "SetSmartSwitchStatus: invalid music setting."},
+        {"smart switch 257", [] { SetSmartSwitchStatusEx(kHandle, 257); }, 1017,
+         ", step = DoSetSmartSwitchStatus, warning = invalid music setting.",
+         "SetSmartSwitchStatus: invalid music setting."},
+        {"environment detection 2", [] { SetEnvironmentDetectionStatusEx(kHandle, 2); }, 7004,
+         ", step = DoSetEnvironmentDetectionStatus, warning = onoff must be 0 or 1.",
+         "SetEnvironmentDetectionStatus: onoff must be 0 or 1."},
+        {"factory reset of earbuds without partner", [] { SetFactoryResetEx(kHandle); }, 5004,
+         ", step = DoFactoryReset, warning = Please check partner exists.", "FactoryReset: Please check partner exists.",
+         earbudsWithoutPartner},
     };
     for (const RejectCase& c : cases) {
         SCOPED_TRACE(c.name);
         dev->clearRecords();
         log->clear();
         rec.clear();
+        if (c.setUp) c.setUp(*device);
         // The refusal is delivered before the export returns.
         c.call();
         const std::vector<Event> r = results();
@@ -330,7 +352,10 @@ TEST_F(ExportsSimTest, RefusedValuesEndAtOnceWithTheirMessageAndSendNothing) {
         EXPECT_EQ(r[0].value1, 0);
         EXPECT_EQ(r[0].value2, 0);
         EXPECT_EQ(r[0].message, c.message);
-        EXPECT_TRUE(log->contains(std::string("tag = DazaruMmiControl(0x0100)") + c.warning));
+        int level = -1;
+        for (const auto& line : log->lines())
+            if (line.second == std::string("tag = DazaruMmiControl(0x0100)") + c.warning) level = line.first;
+        EXPECT_EQ(level, 0);
         EXPECT_EQ(rec.events().size(), 1u) << "no task started";
         EXPECT_TRUE(sentFrames().empty());
     }

@@ -22,7 +22,6 @@ namespace {
 // Ids that a request method queues before the control serving them has its handler; each
 // row leaves this list with the issue that brings its handler.
 const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
-    {ApiId::GET_ANC_SETTINGS, "settings"},
     {ApiId::SET_ANC_SETTINGS, "settings"},
     {ApiId::GET_GESTURE_STATUS, "settings"},
     {ApiId::SET_GESTURE_STATUS, "settings"},

@@ -330,14 +330,15 @@ TEST(PeqDataThreads, RecordsCopiedWhileStored) {
     });
     size_t seen = 0;
     char text[64];
-    while (!done) {
+    // At least one round, however soon the writer is done.
+    do {
         seen += data.getAllEqSettings().size() + data.getSubsetList().size();
         data.setExtraParam("SUPPORT_LDAC", seen % 2 ? "true" : "false");
         data.copyExtraParam("support_ldac", text);
         seen += data.getSampleRates().size() + data.getBytes(PeqBytesField::SubsetData).size();
         data.rebuildSubsetList();
         PeqDataMap::getInstance().getPeqData(0x7B01);
-    }
+    } while (!done);
     writer.join();
     EXPECT_GT(seen, 0u);
 }

@@ -122,7 +122,7 @@ TEST_F(CommonApiTest, RemoteStatusQueriesTheRemoteSideOnlyWhenItIsConnectedAndRe
 
 TEST_F(CommonApiTest, IdsWithoutAHandlerAreRefusedWithTheWarning) {
     LogCapture log(0);
-    for (int id : {4, 18, 79, 98, 107}) {
+    for (int id : {4, 18, 99, 105, 107}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(run(id, 200));
     }

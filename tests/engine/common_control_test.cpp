@@ -273,6 +273,20 @@ TEST_F(CommonControlTest, ResultsOutsideAnyRecordAndRejectionsInsideOne) {
     EXPECT_EQ(ids, (std::vector<ApiRecordId>{31, kNoApiRecord}));
 }
 
+TEST_F(CommonControlTest, AFullBinaryMessageReachesTheApiCallbackWholeAndTheUpdateCallbackTerminated) {
+    BaseMessage r;
+    r.type = 20007;
+    r.status = kNotify;
+    for (size_t i = 0; i < sizeof r.message; ++i) r.message[i] = static_cast<char>(0x41 + i % 26);
+    control->updateResult(r, kNoApiRecord);
+    const std::vector<Event> ev = rec.events();
+    ASSERT_EQ(ev.size(), 2u);
+    ASSERT_EQ(ev[0].kind, Event::Update);
+    EXPECT_EQ(ev[0].message, std::string(r.message, 1023));
+    ASSERT_EQ(ev[1].kind, Event::Api);
+    EXPECT_EQ(ev[1].rawMessage, Bytes(r.message, r.message + sizeof r.message));
+}
+
 TEST_F(CommonControlTest, EndingStatusesEndOrClearTheRecordOthersLeaveItRunning) {
     control->mUpdateResultCallback = nullptr;
     control->mApiResultCallback = nullptr;  // still ends and clears without callbacks

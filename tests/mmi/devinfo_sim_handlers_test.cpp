@@ -4,6 +4,7 @@
 
 #include "tests/sim/device_info_service.h"
 #include "tests/sim/sim_device.h"
+#include "tests/support/sim_exchange.h"
 
 namespace {
 using sim::Bytes;
@@ -27,20 +28,7 @@ protected:
         sim::addDeviceInformation(*info_);
         info_->mapChannel(0x80, &info_->agent);
     }
-    // [channel][frame] out, everything that comes back as [channel][bytes].
-    Bytes exchange(uint8_t channel, const Bytes& frame) {
-        Bytes report = cat({0x06, static_cast<uint8_t>(frame.size()), channel}, frame);
-        report.resize(64, 0);
-        EXPECT_EQ(dev_->writeReport(0, dev_->generation(), report.data(), report.size()), 64);
-        Bytes back;
-        for (int poll = 0; poll < 8; ++poll) {
-            uint8_t in[64] = {};
-            if (dev_->getInputReport(0, dev_->generation(), in, sizeof in) <= 0 || in[1] == 0) continue;
-            if (back.empty()) back.push_back(in[2]);
-            back.insert(back.end(), in + 3, in + 3 + in[1]);
-        }
-        return back;
-    }
+    Bytes exchange(uint8_t channel, const Bytes& frame) { return simtest::exchange(*dev_, channel, frame); }
     std::shared_ptr<sim::SimDevice> dev_;
     std::unique_ptr<sim::EarbudPairSim> info_;
 };

@@ -152,7 +152,7 @@ TEST_F(MmiControlSettingsTest, HandlersLogTheirStepsAndInputs) {
 }
 
 TEST_F(MmiControlSettingsTest, IdsWithoutAHandlerEndAsUnservedRecords) {
-    for (int apiId : {48, 16, 17, 24, 31, 38}) {
+    for (int apiId : {48, 16, 17}) {
         SCOPED_TRACE(apiId);
         log->clear();
         dev->clearRecords();

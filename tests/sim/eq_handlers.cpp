@@ -1,0 +1,133 @@
+#include "tests/sim/eq_handlers.h"
+
+namespace sim {
+
+namespace {
+constexpr uint16_t kReclaim = 0x0A03;
+constexpr uint16_t kHostAudioStatus = 0x09FD;
+constexpr uint16_t kRealTimeUpdate = 0x0E03;
+constexpr uint16_t kGetGroupIndex = 0x0901;
+constexpr uint16_t kSetGroupIndex = 0x0900;
+constexpr uint8_t kFail = 0x01;
+
+size_t index(Earbud side) { return side == Earbud::Agent ? 0 : 1; }
+
+void pushLe32(Bytes& b, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(u >> (8 * i)));
+}
+}  // namespace
+
+uint8_t EqDevice::runningIndex(Earbud side) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_[index(side)].running;
+}
+
+void EqDevice::setRunningIndex(Earbud side, uint8_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes_[index(side)].running = value;
+}
+
+void EqDevice::refuse(Earbud side, uint16_t cmdId, uint8_t status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status == 0)
+        nodes_[index(side)].refusals.erase(cmdId);
+    else
+        nodes_[index(side)].refusals[cmdId] = status;
+}
+
+std::vector<EqCommand> EqDevice::log(Earbud side) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_[index(side)].log;
+}
+
+std::vector<uint16_t> EqDevice::reclaims(Earbud side) const {
+    std::vector<uint16_t> sizes;
+    for (const EqCommand& c : log(side))
+        if (c.cmdId == kReclaim && c.payload.size() >= 2) sizes.push_back(le16(c.payload, 0));
+    return sizes;
+}
+
+std::vector<std::pair<uint16_t, Bytes>> EqDevice::nvWrites(Earbud side) const {
+    std::vector<std::pair<uint16_t, Bytes>> out;
+    for (const NvWrite& w : pair_.writes())
+        if (w.partner == (side == Earbud::Partner)) out.emplace_back(w.key, w.data);
+    return out;
+}
+
+Bytes EqDevice::handle(const NodeCall& call, Earbud side) {
+    const uint16_t id = call.command.cmdId();
+    const Bytes p = call.command.payload();
+    std::lock_guard<std::mutex> lock(mutex_);
+    Node& node = nodes_[index(side)];
+    node.log.push_back(EqCommand{id, p});
+    const auto refused = node.refusals.find(id);
+    const uint8_t status = refused == node.refusals.end() ? 0 : refused->second;
+    switch (id) {
+    case kGetGroupIndex:
+    case kSetGroupIndex: {
+        // The module first, then the status.
+        if (p.size() < 2) return call.response(kFail, {});
+        Bytes body{p[0], p[1], status};
+        if (id == kGetGroupIndex) {
+            body.push_back(node.running);
+        } else if (status == 0) {
+            if (p.size() < 3) return call.reply(0x5B, {p[0], p[1], kFail});
+            node.running = p[2];
+        }
+        return call.reply(0x5B, body);
+    }
+    default:
+        return call.response(status, {});
+    }
+}
+
+std::shared_ptr<EqDevice> addEqDevice(EarbudPairSim& pair) {
+    auto eq = std::make_shared<EqDevice>(pair);
+    for (Earbud side : {Earbud::Agent, Earbud::Partner}) {
+        const NodeHandler handler = [eq, side](const NodeCall& c) { return eq->handle(c, side); };
+        for (uint16_t id : {kReclaim, kHostAudioStatus, kRealTimeUpdate, kGetGroupIndex, kSetGroupIndex})
+            pair.onCommand(pair.node(side), id, handler);
+    }
+    return eq;
+}
+
+namespace eq {
+
+Bytes audioPath(const std::vector<std::pair<uint16_t, uint16_t>>& entries) {
+    Bytes b;
+    pushLe16(b, static_cast<uint16_t>(entries.size()));
+    for (const auto& e : entries) {
+        pushLe16(b, e.first);
+        pushLe16(b, e.second);
+    }
+    return b;
+}
+
+Bytes subsetList(const std::vector<uint16_t>& keys) {
+    Bytes b;
+    pushLe16(b, static_cast<uint16_t>(keys.size()));
+    for (uint16_t key : keys) {
+        pushLe16(b, 1);
+        pushLe16(b, 0);
+        pushLe16(b, key);
+    }
+    return b;
+}
+
+Bytes uiData(const std::vector<Band>& bands) {
+    Bytes b{0x01, 0x00, 0x00, 0x00, 0x00};
+    for (const Band& band : bands) {
+        b.push_back(band.enabled);
+        b.push_back(0x02);
+        pushLe32(b, band.frequency100);
+        pushLe32(b, band.gain100);
+        pushLe32(b, band.bandwidth100);
+        pushLe32(b, band.q100);
+    }
+    return b;
+}
+
+}  // namespace eq
+
+}  // namespace sim
