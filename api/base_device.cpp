@@ -113,7 +113,6 @@ int linkTypeOf(const AbstractHost& host) {
 }
 
 void putU32(std::vector<uint8_t>& block, size_t offset, uint32_t value) { std::memcpy(&block[offset], &value, 4); }
-void putF64(std::vector<uint8_t>& block, size_t offset, double value) { std::memcpy(&block[offset], &value, 8); }
 
 }  // namespace
 
@@ -206,6 +205,8 @@ std::vector<uint8_t> DazaruBaseDevice::remoteDeviceAddress(uint16_t) const { ret
 void DazaruBaseDevice::reportConnectedRemoteDevice(uint8_t) {}
 
 void DazaruBaseDevice::setStoredChannel(uint8_t) {}
+
+void DazaruBaseDevice::setStoredName(const std::vector<uint8_t>&) {}
 
 std::string DazaruBaseDevice::deviceTypeName(int deviceType) { return ::deviceTypeName(deviceType); }
 
@@ -458,22 +459,7 @@ void DazaruBaseDevice::getAllEQSettings() { queueRequest(ApiId::GET_ALL_EQ_SETTI
 void DazaruBaseDevice::getRunningEQSetting() { queueRequest(ApiId::GET_RUNNING_EQ_SETTINGS, 0, 0, {}); }
 
 void DazaruBaseDevice::setEQSetting(int32_t eq_categoryId, uint8_t eq_saveOrNot, EqPayload payload) {
-    // Member by member, so the gaps are always zero.
-    std::vector<uint8_t> block(kApiEqPayloadBlockSize, 0);
-    putU32(block, 0, payload.index);
-    putU32(block, 4, static_cast<uint32_t>(payload.bandCount));
-    putU32(block, 8, payload.sampleRate);
-    putF64(block, 16, payload.valueA);
-    putF64(block, 24, payload.masterGain);
-    putF64(block, 32, payload.valueB);
-    for (size_t i = 0; i < 10; ++i) {
-        const size_t at = 40 + 32 * i;
-        putU32(block, at, payload.bands[i].type);
-        putF64(block, at + 8, payload.bands[i].gain);
-        putF64(block, at + 16, payload.bands[i].frequency);
-        putF64(block, at + 24, payload.bands[i].q);
-    }
-    queueRequest(ApiId::SET_EQ_SETTINGS, eq_categoryId, eq_saveOrNot, std::move(block));
+    queueRequest(ApiId::SET_EQ_SETTINGS, eq_categoryId, eq_saveOrNot, eqPayloadToBlock(payload));
 }
 
 void DazaruBaseDevice::getAncSettings() { queueRequest(ApiId::GET_ANC_SETTINGS, 0, 0, {}); }

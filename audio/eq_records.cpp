@@ -1,8 +1,63 @@
 #include "audio/eq_records.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "audio/le_bytes.h"
+
+namespace {
+
+constexpr size_t kBandsOffset = 40;
+constexpr size_t kBandBytes = 32;
+
+void putF64(uint8_t* at, double value) { std::memcpy(at, &value, sizeof value); }
+double getF64(const uint8_t* at) {
+    double value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+std::vector<uint8_t> eqPayloadToBlock(const EqPayload& payload) {
+    std::vector<uint8_t> block(sizeof(EqPayload), 0);
+    uint8_t* at = block.data();
+    le::store32(at, payload.index);
+    le::store32(at + 4, static_cast<uint32_t>(payload.bandCount));
+    le::store32(at + 8, payload.sampleRate);
+    putF64(at + 16, payload.valueA);
+    putF64(at + 24, payload.masterGain);
+    putF64(at + 32, payload.valueB);
+    for (size_t i = 0; i < kEqPayloadBandSlots; ++i) {
+        uint8_t* band = at + kBandsOffset + kBandBytes * i;
+        le::store32(band, payload.bands[i].type);
+        putF64(band + 8, payload.bands[i].gain);
+        putF64(band + 16, payload.bands[i].frequency);
+        putF64(band + 24, payload.bands[i].q);
+    }
+    return block;
+}
+
+bool eqPayloadFromBlock(const std::vector<uint8_t>& block, EqPayload& payload) {
+    if (block.size() != sizeof(EqPayload)) return false;
+    const uint8_t* at = block.data();
+    EqPayload read;
+    read.index = le::load32(at);
+    read.bandCount = static_cast<int32_t>(le::load32(at + 4));
+    read.sampleRate = le::load32(at + 8);
+    read.valueA = getF64(at + 16);
+    read.masterGain = getF64(at + 24);
+    read.valueB = getF64(at + 32);
+    for (size_t i = 0; i < kEqPayloadBandSlots; ++i) {
+        const uint8_t* band = at + kBandsOffset + kBandBytes * i;
+        read.bands[i].type = le::load32(band);
+        read.bands[i].gain = getF64(band + 8);
+        read.bands[i].frequency = getF64(band + 16);
+        read.bands[i].q = getF64(band + 24);
+    }
+    payload = read;
+    return true;
+}
 
 EqParams eqPayloadToParams(const EqPayload& payload) {
     EqParams params;

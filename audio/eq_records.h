@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/peq_nv_records.h"
+#include "engine/api_record.h"
 
 inline constexpr size_t kEqPayloadBandSlots = 10;
 
@@ -31,7 +32,7 @@ struct EqPayload {
     double valueB = 0;
     EqPayloadBand bands[kEqPayloadBandSlots];
 };
-static_assert(sizeof(EqPayloadBand) == 32 && sizeof(EqPayload) == 360, "EQ record layout");
+static_assert(sizeof(EqPayloadBand) == 32 && sizeof(EqPayload) == kApiEqPayloadBlockSize, "EQ record layout");
 
 struct EqBand {
     uint32_t filterType = 0;
@@ -60,6 +61,11 @@ struct PeqCoefParam {
     std::vector<uint8_t> coefficients;
 };
 using PeqCoefMap = std::map<int32_t, PeqCoefParam>;
+
+// The record as an API record carries it: 360 bytes, member by member, the gaps zero.
+std::vector<uint8_t> eqPayloadToBlock(const EqPayload& payload);
+// Back from such a block; false, and payload untouched, for a block of any other size.
+bool eqPayloadFromBlock(const std::vector<uint8_t>& block, EqPayload& payload);
 
 // Reads at most the record's ten slots, whatever its band count says.
 EqParams eqPayloadToParams(const EqPayload& payload);

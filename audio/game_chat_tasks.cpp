@@ -4,6 +4,7 @@
 
 #include "audio/audio_cmds.h"
 #include "audio/gain_chat_settings.h"
+#include "audio/le_bytes.h"
 #include "engine/codes.h"
 #include "engine/hex_util.h"
 #include "mmi/mmi_task.h"
@@ -21,9 +22,7 @@ std::shared_ptr<Cmd> makeDeviceCmd(DazaruBaseTask& task, const char* stepKey) {
 
 }  // namespace
 
-std::vector<uint8_t> gainChatSettingsKey(const NvWriteCmd&) {
-    return {static_cast<uint8_t>(kGainChatSettingsNvKey & 0xFF), static_cast<uint8_t>(kGainChatSettingsNvKey >> 8)};
-}
+std::vector<uint8_t> gainChatSettingsKey(const NvWriteCmd&) { return le::bytes16(kGainChatSettingsNvKey); }
 
 std::vector<uint8_t> gainChatSettingsData(const NvWriteCmd&) { return GainChatSettingsStore::instance().nvBytes(); }
 

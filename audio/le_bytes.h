@@ -1,6 +1,7 @@
 #pragma once
 // Little-endian fields of the EQ records; the caller has checked the bytes are there.
 #include <cstdint>
+#include <vector>
 
 namespace le {
 
@@ -12,6 +13,10 @@ inline uint32_t load32(const uint8_t* at) {
 inline void store16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);
+}
+// The two bytes of a key, low first.
+inline std::vector<uint8_t> bytes16(uint16_t value) {
+    return {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
 }
 inline void store32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));

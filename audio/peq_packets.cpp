@@ -25,10 +25,7 @@ constexpr uint32_t kGroupIndexStatus = 8;
 constexpr size_t kRunningIndexOffset = 9;
 constexpr uint16_t kPlainHeadsetModule = 0x000B;
 constexpr uint16_t kA2dpPathId = 1;
-
-std::vector<uint8_t> le16Bytes(uint16_t value) {
-    return {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
-}
+constexpr uint8_t kPlainHeadsetLead = 0x10;
 
 void keep(BaseVovePacket& packet, std::vector<uint8_t> data) {
     auto record = std::make_shared<VoveBaseResult>();
@@ -46,8 +43,8 @@ void named(BaseVovePacket& packet, const char* className, uint16_t cmdId, uint32
 
 PeqDeviceRoute peqDeviceRoute(uint16_t handle) {
     const bool plainHeadset = readMmiDeviceFields(handle).connectedDeviceType == 0;
-    return plainHeadset ? PeqDeviceRoute{kRouteLocal, kPlainHeadsetModule, kA2dpPathId}
-                        : PeqDeviceRoute{kRouteRemote, 0x0000, 0};
+    return plainHeadset ? PeqDeviceRoute{kRouteLocal, kPlainHeadsetModule, kA2dpPathId, kPlainHeadsetLead}
+                        : PeqDeviceRoute{kRouteRemote, 0x0000, 0, 0x00};
 }
 
 std::shared_ptr<PeqData> peqDataOf(uint16_t handle) { return PeqDataMap::getInstance().getPeqData(handle); }
@@ -62,7 +59,7 @@ PeqNvReadCmd::PeqNvReadCmd(uint16_t handle, const PeqNvReadRow& row) : NvReadPac
 }
 
 void PeqNvReadCmd::genPacket(std::vector<uint8_t>& out) {
-    mKeyBytes = mRow.fromGroupBaseKey ? peqDataOf(mHandle)->getBytes(PeqBytesField::GroupBaseKey) : le16Bytes(mNvKey);
+    mKeyBytes = mRow.fromGroupBaseKey ? peqDataOf(mHandle)->getBytes(PeqBytesField::GroupBaseKey) : le::bytes16(mNvKey);
     if (mKeyBytes.size() == 2) {
         mNvKey = le::load16(mKeyBytes.data());
         genReadNvPacket(out);
@@ -138,7 +135,7 @@ void ReclaimPeqNvKeyCmd::genPacket(std::vector<uint8_t>& out) {
     const size_t size =
         mReclaimKind < sizeof kFields / sizeof kFields[0] ? peqDataOf(mHandle)->getBytes(kFields[mReclaimKind]).size() : 0;
     LogSinkRegistry::log(mHandle, 2, "tag = " + mName + ", variable = reclaimSize " + std::to_string(size));
-    mPayload = le16Bytes(static_cast<uint16_t>(size));
+    mPayload = le::bytes16(static_cast<uint16_t>(size));
     genRawVovePacket(out);
 }
 
@@ -184,7 +181,7 @@ bool PeqGroupIndexCmd::respParser(const std::vector<uint8_t>& frame) {
 GetPeqGrpIdxCmd::GetPeqGrpIdxCmd(uint16_t handle) : PeqGroupIndexCmd(handle, "GetPeqGrpIdxCmd", kGetGroupIndexCmdId, 10) {}
 
 void GetPeqGrpIdxCmd::genPacket(std::vector<uint8_t>& out) {
-    mPayload = le16Bytes(mModuleId);
+    mPayload = le::bytes16(mModuleId);
     genRawVovePacket(out);
 }
 
@@ -200,7 +197,7 @@ bool GetPeqGrpIdxCmd::takeAnswer() {
 SetPeqGrpIdxCmd::SetPeqGrpIdxCmd(uint16_t handle) : PeqGroupIndexCmd(handle, "SetPeqGrpIdxCmd", kSetGroupIndexCmdId, 9) {}
 
 void SetPeqGrpIdxCmd::genPacket(std::vector<uint8_t>& out) {
-    mPayload = le16Bytes(mModuleId);
+    mPayload = le::bytes16(mModuleId);
     mPayload.push_back(static_cast<uint8_t>(mGroupIndex & 0xFF));
     genRawVovePacket(out);
 }

@@ -13,12 +13,13 @@
 #include "engine/vove_packet.h"
 
 // How the EQ commands reach the device itself: route 1 unless it is a plain headset
-// (connected-device type 0), and with it the module id of the group-index commands and the
-// audio path the read looks for. Partner copies of a save go on route 3.
+// (connected-device type 0), and with it the module id of the group-index commands, the audio
+// path the read looks for and the real-time update's lead byte. Partner copies of a save go on route 3.
 struct PeqDeviceRoute {
     uint32_t route;
     uint16_t moduleId;  // 0x000B on a plain headset, else 0x0000
     uint16_t pathId;    // 1 (A2DP) on a plain headset, else 0
+    uint8_t leadByte;   // of the real-time update: 0x10 on a plain headset, else 0x00
 };
 PeqDeviceRoute peqDeviceRoute(uint16_t handle);
 constexpr uint32_t kPeqPartnerRoute = 3;

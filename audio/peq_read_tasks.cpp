@@ -59,10 +59,10 @@ std::shared_ptr<BaseMessage> GetAudioPathTask::getResult() {
         return makeResult();
     }
     LogSinkRegistry::logStep(handle, mName, "no A2DP audio path, use AUDIO_GROUP_BASE_NV");
-    const uint8_t low = static_cast<uint8_t>(mNvKey & 0xFF);
-    const uint8_t high = static_cast<uint8_t>(mNvKey >> 8);
-    peq->setAudioPathData({low, high});
-    peq->setAudioPathRecord({0x01, 0x00, 0x00, 0x00, low, high});
+    // One entry of path 0 whose value is the base record's key.
+    const std::vector<uint8_t> base = le::bytes16(mNvKey);
+    peq->setAudioPathData(base);
+    peq->setAudioPathRecord({0x01, 0x00, 0x00, 0x00, base[0], base[1]});
     return makeResult();
 }
 

@@ -8,8 +8,9 @@
  * image information), without a device.
  *
  * Each --setting reads (touch) or changes (touch=0) one setting of the device once it is up;
- * settings_commands.h lists them. A raw NV read or write or a frame of one's own goes the same
- * way (custom_commands.h) and prints the result's bytes.
+ * settings_commands.h lists them, eq_commands.h the EQ commands (eq lists the stored EQs). A raw
+ * NV read or write or a frame of one's own goes the same way (custom_commands.h) and prints the
+ * result's bytes.
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
  *
@@ -30,6 +31,7 @@
 #include "DazaruHidCoreLib.h"
 #include "custom_commands.h"
 #include "device_report.h"
+#include "eq_commands.h"
 #include "settings_commands.h"
 
 #ifdef DZ_SIMULATED_DEVICE
@@ -99,6 +101,7 @@ static void on_result(Result result) {
     if (result.type == PRODUCT_CATEGORY_RESULT) atomic_store(&g_category_seen, 1);
     device_report_on_result(&result);
     dz_settings_on_result(&result);
+    dz_eq_on_result(&result);
 }
 
 static void print_image_info(const char* path) {
@@ -127,9 +130,10 @@ static void usage(const char* program) {
             "  --wait-ms    how long to wait for each answer (default 3000)\n"
             "  --setting    NAME reads a setting, NAME=VALUE changes it (sidetone=ONOFF,LEVEL);\n"
             "               names: %s;\n"
+            "               the EQ: %s;\n"
             "               or a raw command: %s (KEY a number, HEX pairs of hex digits)\n"
             "  --image-info what the image file holds, read without a device\n",
-            program, dz_setting_names, dz_custom_command_names);
+            program, dz_setting_names, dz_eq_command_names, dz_custom_command_names);
 }
 
 static int parse_number(const char* text, long* out) {
@@ -236,6 +240,7 @@ int main(int argc, char** argv) {
 
     for (int i = 0; ok && i < setting_count; ++i) {
         int done = dz_run_setting_command((uint16_t)handle, settings[i], wait_ms);
+        if (done < 0) done = dz_run_eq_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_custom_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) {
             fprintf(stderr, "unknown setting command: %s\n", settings[i]);

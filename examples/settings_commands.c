@@ -16,7 +16,7 @@
 
 const char* const dz_setting_names =
     "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume, "
-    "smart-switch, environment-detection, environment-info, sealing, factory-reset, anc, audio-capability,\n"
+    "smart-switch, environment-detection, environment-info, sealing, factory-reset, anc, audio-capability, busy-light,\n"
     "               report-rate, dpi (dpi=STAGE,DPI), battery (read only)";
 
 struct setting {
@@ -44,6 +44,8 @@ static void set_environment_detection(uint16_t h, long a, long b) {
     (void)b;
     SetEnvironmentDetectionStatusEx(h, (uint8_t)a);
 }
+
+static void set_busy_light(uint16_t h, long a, long b) { (void)b; SetBusyLightStatus(h, (uint8_t)a); }
 
 static void show_environment_info(uint16_t h) {
     DzEnvironmentDetectionInfo info;
@@ -89,6 +91,8 @@ static const struct setting g_settings[] = {
     {"report-rate", 30004, 30003, 1, KBGetReportRate, set_report_rate, NULL},
     {"dpi", 30012, 30011, 2, MouseGetDPI, set_dpi, NULL},
     {"battery", 30022, 0, 0, MouseGetBattery, NULL, NULL},
+    /* A UC set reports the default record, type -1. */
+    {"busy-light", 20009, -1, 1, GetBusyLightStatus, set_busy_light, NULL},
 };
 
 /* The awaited record: its type, then whether it came, and the record itself (written before

@@ -12,6 +12,7 @@
  *   sealing (measures)                factory-reset (resets the device, both earbuds of a pair)
  *   anc (reads and prints the noise-cancellation setting)
  *   audio-capability (reads and prints the passthrough kinds supported)
+ *   busy-light | busy-light=STATUS
  *   report-rate | report-rate=RATE    dpi | dpi=STAGE,DPI        battery (the mouse's, read only)
  *                                     keyboard/mouse chip (--target 12) */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H

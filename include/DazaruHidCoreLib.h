@@ -257,6 +257,120 @@ DZ_API void SendCustomCommandEx(uint16_t handle, DzCustomCommand command);
 /* Clears the device's custom-command receiving flag; queues nothing. */
 DZ_API void CustomCommandReceiverStopEx(uint16_t handle);
 
+/* ---- Equaliser ---- */
+
+/* One band of an EQ record, 32 bytes. */
+typedef struct DzEqBand {
+    uint32_t type;      /* filter type */
+    uint32_t reserved;  /* not read; not written in a result */
+    double gain;        /* dB */
+    double frequency;   /* centre frequency, Hz */
+    double q;
+} DzEqBand;
+
+/* The EQ record of SetEQSettingEx, 360 bytes. */
+typedef struct DzEqPayload {
+    uint32_t index;        /* 0xFFFFFFFF: no bands, only a stored EQ is selected */
+    int32_t band_count;    /* 0 to 10; only the first band_count bands are used */
+    uint32_t sample_rate;  /* Hz */
+    uint32_t reserved;     /* not read */
+    double value_a;
+    double master_gain;
+    double value_b;
+    DzEqBand bands[10];
+} DzEqPayload;
+
+/* A stored EQ entry as the fetch exports fill it, 368 bytes. */
+typedef struct DzEqSettingsResult {
+    uint32_t category_id;  /* 0 to 100 presets, 101 to 104 custom EQs */
+    uint32_t in_use;       /* 1 for the EQ the device runs */
+    uint32_t number;       /* by sequence number: that number + 1; by category: the entry's key */
+    int32_t band_count;
+    uint32_t sample_rate;
+    uint32_t reserved;     /* not written */
+    double value_a;
+    double master_gain;
+    double value_b;
+    DzEqBand bands[10];    /* written for custom EQs only: unused slots type 2 and 0.0 */
+} DzEqSettingsResult;
+
+#ifdef __cplusplus
+static_assert(sizeof(DzEqBand) == 32 && sizeof(DzEqPayload) == 360 && sizeof(DzEqSettingsResult) == 368,
+              "EQ records must keep their sizes");
+static_assert(offsetof(DzEqPayload, value_a) == 16 && offsetof(DzEqPayload, bands) == 40 &&
+                  offsetof(DzEqSettingsResult, value_a) == 24 && offsetof(DzEqSettingsResult, bands) == 48 &&
+                  offsetof(DzEqBand, gain) == 8,
+              "EQ record field offsets are fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzEqBand) == 32 && sizeof(DzEqPayload) == 360 && sizeof(DzEqSettingsResult) == 368,
+               "EQ records must keep their sizes");
+_Static_assert(offsetof(DzEqPayload, value_a) == 16 && offsetof(DzEqPayload, bands) == 40 &&
+                   offsetof(DzEqSettingsResult, value_a) == 24 && offsetof(DzEqSettingsResult, bands) == 48 &&
+                   offsetof(DzEqBand, gain) == 8,
+               "EQ record field offsets are fixed");
+#endif
+
+/* Requests, answered through the API-result callback: all stored EQs (3001, value1 the number
+ * of entries, to fetch afterwards), the running one (3002, its sequence number), and the
+ * selection (3003), real-time update (eq_saveOrNot 0, 3004) or save (3005) of an EQ. */
+DZ_API void GetAllEQSettingsEx(uint16_t handle);
+DZ_API void GetRunningEQSettingEx(uint16_t handle);
+DZ_API void SetEQSettingEx(uint16_t handle, int32_t eq_categoryId, DzEqPayload payload, uint8_t eq_saveOrNot);
+/* The entries the last read left: by position (0 to the count minus 1) or by category. 0 when
+ * out is filled, -1 when there is no such entry or out is null (out left alone). */
+DZ_API int32_t GetEqSettingsBySeqNumEx(uint16_t handle, uint32_t seq, DzEqSettingsResult* out);
+DZ_API int32_t GetEqSettingsByCategoryIdEx(uint16_t handle, int32_t categoryId, DzEqSettingsResult* out);
+/* Extra parameters, keys in any letter case. "SUPPORT_LDAC" "true" adds 88200 and 96000 Hz to
+ * the rates custom EQs are made for, "false" removes them; an EQ read resets the rates. The
+ * getter writes at most 63 characters and a zero into value (64 bytes). */
+DZ_API void GetEQExtraParamEx(uint16_t handle, const char* key, char* value);
+DZ_API void SetEQExtraParamEx(uint16_t handle, const char* key, const char* value);
+/* ---- UC headset features ---- */
+
+/* The loopback command's three values, 6 bytes. */
+typedef struct DzLoopbackData {
+    uint8_t first;
+    uint8_t reserved;
+    uint16_t value;
+    uint8_t last;
+    uint8_t reserved2;
+} DzLoopbackData;
+
+#ifdef __cplusplus
+static_assert(sizeof(DzLoopbackData) == 6 && offsetof(DzLoopbackData, value) == 2 &&
+                  offsetof(DzLoopbackData, last) == 4,
+              "DzLoopbackData layout is fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzLoopbackData) == 6 && offsetof(DzLoopbackData, value) == 2 &&
+                   offsetof(DzLoopbackData, last) == 4,
+               "DzLoopbackData layout is fixed");
+#endif
+
+/* The values pass through unchanged; the device defines them. Sets report type -1, gets 20008
+ * (wear detection), 20009 (busy light), 20010 (UC profile), 20011 (UC app status), 20012
+ * (notification activation: value1 the sub id, the message its two bytes), 20013 (notification
+ * map), 20014 (telemetry), 20016 (voice guidance), 20017 (device information), 20018 (host
+ * names: the record count, then the LE and EDR bytes). Byte results carry their count in
+ * value1 and the bytes (the first 1024) in the message. */
+DZ_API void SetWearDetection(uint16_t handle, uint8_t value);
+DZ_API void GetWearDetection(uint16_t handle);
+DZ_API void SetBusyLightStatus(uint16_t handle, uint8_t value);
+DZ_API void GetBusyLightStatus(uint16_t handle);
+DZ_API void SetUcProfile(uint16_t handle, uint8_t value);
+DZ_API void GetUcProfile(uint16_t handle);
+DZ_API void GetUcAppStatus(uint16_t handle);
+DZ_API void SetNotificationActivation(uint16_t handle, uint8_t sub_id, uint16_t value);
+DZ_API void GetNotificationActivation(uint16_t handle, uint8_t sub_id);
+/* The value is the route type of the request (0 the device itself, 3 the partner earbud). */
+DZ_API void GetNotificationMap(uint16_t handle, uint8_t value);
+DZ_API void GetTelemetryData(uint16_t handle, uint8_t telemetry_id);
+DZ_API void SetLoopbackData(uint16_t handle, DzLoopbackData data);
+DZ_API void SetVoiceGuidance(uint16_t handle, uint8_t value);
+DZ_API void GetVoiceGuidance(uint16_t handle);
+DZ_API void SetAinrStatus(uint16_t handle, uint8_t value);
+DZ_API void GetDisInformation(uint16_t handle, uint8_t information_type);
+DZ_API void GetMultiHostName(uint16_t handle);
+
 /* ---- Result fetching and stored state ---- */
 
 /* The device information of one side (agent earbud, partner earbud or a single device), as
@@ -423,5 +537,59 @@ DZ_API int32_t GetUsbMcuBinInfoEx(const char* path, char* text);
 /* A chip image's texts: 0 read, -1 not opened (or a null argument), -2 below 102400 bytes, -3 an
  * area outside the file, -4 / -5 / -6 the two areas differ in size, second or first text. */
 DZ_API int32_t GetDfuDeviceBinInfoEx(const char* path, ChipImageInfo* info);
+/* ---- Remote devices behind a dongle ---- */
+
+#pragma pack(push, 1)
+/* A remote device's address as the dongle reports it, and a link type where an export uses it. */
+typedef struct DzRemoteDeviceAddress {
+    uint8_t address[7];
+    uint8_t link_type;
+} DzRemoteDeviceAddress;
+
+/* What the dongle last reported of a remote device, 13 bytes. */
+typedef struct DzRemoteDeviceStatus {
+    uint8_t address[7];
+    uint8_t reserved;     /* never written */
+    uint16_t handle;      /* local device's index in the high byte, remote id in the low byte */
+    uint8_t group_id;     /* the report's first status byte */
+    uint8_t group_extra;  /* the report's second status byte */
+    uint8_t connected;    /* 1 when connected to the dongle */
+} DzRemoteDeviceStatus;
+
+/* One entry of the remote-device list, 79 bytes: the status, then the rest of the record. */
+typedef struct DzRemoteDeviceListRecord {
+    DzRemoteDeviceStatus status;
+    uint8_t link_type;
+    uint8_t channel;  /* the agent channel last read, 0xFF before */
+    char name[64];    /* zero-terminated, at most 63 characters */
+} DzRemoteDeviceListRecord;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DzRemoteDeviceAddress) == 8 && sizeof(DzRemoteDeviceStatus) == 13 &&
+                  sizeof(DzRemoteDeviceListRecord) == 79,
+              "remote-device records keep their sizes");
+static_assert(offsetof(DzRemoteDeviceStatus, handle) == 8 && offsetof(DzRemoteDeviceListRecord, link_type) == 13 &&
+                  offsetof(DzRemoteDeviceListRecord, name) == 15,
+              "remote-device record field offsets are fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzRemoteDeviceAddress) == 8 && sizeof(DzRemoteDeviceStatus) == 13 &&
+                   sizeof(DzRemoteDeviceListRecord) == 79,
+               "remote-device records keep their sizes");
+_Static_assert(offsetof(DzRemoteDeviceStatus, handle) == 8 && offsetof(DzRemoteDeviceListRecord, link_type) == 13 &&
+                   offsetof(DzRemoteDeviceListRecord, name) == 15,
+               "remote-device record field offsets are fixed");
+#endif
+
+/* These read the remote-device list of the dongle that the handle names (for a remote device's
+ * handle, its dongle's); a handle that names no device, or a null record, writes nothing. */
+/* Fills the record from the entry at index; an index at or past the end writes nothing. Byte 7
+ * of the record is left as it was. */
+DZ_API void GetRemoteDeviceListResult(uint16_t handle, uint32_t index, DzRemoteDeviceListRecord* record);
+/* Fills bytes 0-6 and 8-12 of the status from the first entry with that address (byte 7 of the
+ * address record is not looked at); an unknown address writes nothing. */
+DZ_API void GetRemoteDeviceStatus(uint16_t handle, DzRemoteDeviceAddress address, DzRemoteDeviceStatus* status);
+/* The handle of the first connected entry of that link type; 0xFFFF when there is none. */
+DZ_API uint16_t GetRemoteDeviceIdByLinkType(uint16_t handle, uint8_t link_type);
 
 #endif /* DAZARU_HID_CORE_LIB_H */

@@ -9,9 +9,11 @@
 #include "tests/sim/common_queries_service.h"
 #include "tests/sim/device_info_service.h"
 #include "tests/sim/earbud_pair_sim.h"
+#include "tests/sim/eq_handlers.h"
 #include "tests/sim/mmi_features_service.h"
 #include "tests/sim/module_settings_service.h"
 #include "tests/sim/sim_device.h"
+#include "tests/sim/uc_service.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ struct PluggedPair {
     std::unique_ptr<sim::EarbudPairSim> pair;
     std::shared_ptr<sim::MmiSettingStore> settings;
     std::shared_ptr<sim::FeatureStore> features;
+    std::shared_ptr<sim::EqDevice> eq;
+    std::shared_ptr<sim::UcStore> uc;
 };
 
 std::mutex gMutex;
@@ -44,6 +48,17 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         n.ancParam = 2;
         n.passThruGain = 300;
     });
+    // One 0x0901 for both: the EQ's modules here, the others the features' module query.
+    const std::shared_ptr<sim::FeatureStore> features = plugged.features;
+    const std::weak_ptr<sim::SimDevice> weak = plugged.device;
+    plugged.eq = sim::addEqDevice(*plugged.pair, [features, weak](const sim::NodeCall& c, sim::Earbud side) {
+        return features->handle(side, c, weak);
+    });
+    plugged.uc = sim::addUcFeatures(*plugged.pair);
+    // One host on the LE link: 7 header bytes, the name's length, the name.
+    plugged.uc->update(sim::Earbud::Agent, [](sim::UcState& s) {
+        s.leNames = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 'P', 'C', '-', '1'};
+    });
     plugged.pair->update([](sim::EarbudPairSim& p) {
         p.agent = simulatedAgentEarbud();
         p.partner = simulatedPartnerEarbud();
@@ -55,7 +70,19 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         p.agent.role = 0x40;
         p.partner.role = 0x20;
         p.agent.destinations = {0x05, 0x01};  // the partner, reached through the relay
+        // The EQs, under the newer keys of this generation: no audio-path record, so the list
+        // is the base record's; two presets and a custom EQ (slot 0) of three bands.
+        std::vector<sim::eq::Band> bands(10, sim::eq::Band{0, 0, 0, 0, 0});
+        bands[0] = {1, 100000, -350, 50000, 200};
+        bands[1] = {1, 200000, 150, 100000, 200};
+        bands[2] = {1, 400000, -600, 200000, 200};
+        for (sim::SimNode* node : {&p.agent, &p.partner}) {
+            node->nv[0xE401] = {};
+            node->nv[0xE402] = sim::eq::subsetList({0xE411, 0xE412, 0xE42C});
+            node->nv[0xEF00] = sim::eq::uiData(bands);
+        }
     });
+    plugged.eq->setRunningIndex(sim::Earbud::Agent, 1);
     // Relayed frames carry the routing byte 0x80; the agent takes them and relays.
     plugged.pair->mapChannel(0x80, &plugged.pair->agent);
     sim::plug(plugged.device);

@@ -12,6 +12,7 @@
 #include "api/api_info.h"
 #include "api/base_device.h"
 #include "audio/dsp_control.h"
+#include "audio/peq_control.h"
 #include "engine/common_control_api.h"
 #include "keyboard_mouse/ru9275_control.h"
 #include "mmi/mmi_control.h"
@@ -26,9 +27,6 @@ const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
     {ApiId::GET_GESTURE_STATUS, "settings"},
     {ApiId::SET_GESTURE_STATUS, "settings"},
     {ApiId::HANDLE_PHONE, "settings"},
-    {ApiId::GET_ALL_EQ_SETTINGS, "audio"},
-    {ApiId::GET_RUNNING_EQ_SETTINGS, "audio"},
-    {ApiId::SET_EQ_SETTINGS, "audio"},
     {ApiId::LEA_SCAN_STOP, "LE Audio"},
     {ApiId::LEA_GET_DEVICE_LIST, "LE Audio"},
     {ApiId::SET_DEV_LINK_TYPE, "LE Audio"},
@@ -43,6 +41,7 @@ const std::map<ControlKind, const std::vector<ApiHandlerRow>*>& handlerTables() 
         {ControlKind::Common, &commonApiHandlers()},
         {ControlKind::Mmi, &mmiApiHandlers()},
         {ControlKind::Dsp, &dspApiHandlers()},
+        {ControlKind::Peq, &peqApiHandlers()},
         {ControlKind::RU9275, &ru9275ApiHandlers()},
     };
     return tables;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,41 @@ TEST(EqRecords, CoefficientBytes) {
     EXPECT_EQ(coefParamsToBytes(sets), (Bytes{0x02, 0x00, 0x00, 0x00,                                 //
                                               0x01, 0x00, 0x02, 0x00, 0x01, 0x02, 0x03, 0x04,  // key 1 first
                                               0x06, 0x00, 0x01, 0x00, 0xAA, 0xBB}));
+}
+
+// The block an API record carries: every member at its offset, the gaps zero, and back.
+TEST(EqRecords, PayloadTravelsAsItsBlock) {
+    auto payload = payloadWithBands(10);
+    payload->reserved = 0xDEADBEEF;  // gaps are not carried
+    payload->bands[4].reserved = 0xDEADBEEF;
+    const Bytes block = eqPayloadToBlock(*payload);
+    ASSERT_EQ(block.size(), 360u);
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + 16),
+              (Bytes{0x07, 0, 0, 0, 0x0A, 0, 0, 0, 0x80, 0xBB, 0, 0, 0, 0, 0, 0}));
+    double value = 0;
+    std::memcpy(&value, &block[24], 8);
+    EXPECT_EQ(value, -2.5);
+    const size_t band4 = 40 + 32 * 4;
+    EXPECT_EQ(Bytes(block.begin() + band4, block.begin() + band4 + 8), (Bytes{0x05, 0, 0, 0, 0, 0, 0, 0}));
+    std::memcpy(&value, &block[band4 + 16], 8);
+    EXPECT_EQ(value, 500.0);
+
+    EqPayload back;
+    ASSERT_TRUE(eqPayloadFromBlock(block, back));
+    EXPECT_EQ(back.index, 7u);
+    EXPECT_EQ(back.bandCount, 10);
+    EXPECT_EQ(back.reserved, 0u);
+    EXPECT_EQ(back.masterGain, -2.5);
+    EXPECT_EQ(back.bands[9].frequency, 1000.0);
+    EXPECT_EQ(back.bands[4].reserved, 0u);
+    EXPECT_EQ(eqPayloadToBlock(back), block);
+
+    for (size_t size : {0u, 100u, 359u, 361u}) {
+        EqPayload untouched;
+        untouched.index = 42;
+        EXPECT_FALSE(eqPayloadFromBlock(Bytes(size, 0xFF), untouched)) << size;
+        EXPECT_EQ(untouched.index, 42u);
+    }
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ int main(void) {
     CHECK(offsetof(Result, message) == 24);
     CHECK(sizeof(DzCustomNvData) == 1030 && offsetof(DzCustomNvData, data) == 6);
     CHECK(sizeof(DzCustomCommand) == 1030 && offsetof(DzCustomCommand, answerType) == 1028);
+    CHECK(sizeof(DzLoopbackData) == 6 && offsetof(DzLoopbackData, last) == 4);
 
     dz_sim_plug_earbud_pair(0x1234, 0x5678);
     dz_sim_plug_earbud_pair(0x1234, 0x5679);
@@ -135,6 +136,33 @@ int main(void) {
     CHECK(category.value2 == 0.0);
     CHECK(memchr(category.message, '\0', sizeof category.message) != NULL);
     CHECK(count_results(9001) == 1);
+
+    /* The EQ records as C lays them out, and the EQ of the simulated pair from C. */
+    CHECK(sizeof(DzEqPayload) == 360);
+    CHECK(sizeof(DzEqSettingsResult) == 368);
+    CHECK(offsetof(DzEqPayload, bands) == 40);
+    CHECK(offsetof(DzEqSettingsResult, bands) == 48);
+    GetAllEQSettingsEx(0x0000);
+    CHECK(wait_for_result(3001));
+    DzEqSettingsResult entry;
+    memset(&entry, 0xAB, sizeof entry);
+    CHECK(GetEqSettingsBySeqNumEx(0x0000, 2, &entry) == 0);
+    CHECK(entry.category_id == 101 && entry.number == 3 && entry.band_count == 3);
+    CHECK(entry.bands[1].frequency == 2000.0 && entry.bands[3].type == 2);
+    CHECK(GetEqSettingsByCategoryIdEx(0x0000, 7, &entry) == -1);
+    DzEqPayload payload;
+    memset(&payload, 0, sizeof payload);
+    payload.band_count = 1;
+    payload.sample_rate = 48000;
+    payload.bands[0].frequency = 1000.0;
+    payload.bands[0].gain = 3.0;
+    payload.bands[0].q = 1.0;
+    SetEQExtraParamEx(0x0000, "SUPPORT_LDAC", "true");
+    char ldac[64];
+    GetEQExtraParamEx(0x0000, "support_ldac", ldac);
+    CHECK(strcmp(ldac, "true") == 0);
+    SetEQSettingEx(0x0000, 101, payload, 0);
+    CHECK(wait_for_result(3004));
 
     CHECK(InitializeDazaruSDKEx(params(0x1234, 0x5679, 12)) == 0x0100);
     CHECK(GetTargetDeviceEx(0x0100) == 12);
@@ -172,6 +200,14 @@ int main(void) {
     startDataTransfer();
     applyNewFirmware(50);
     StopDataTransfer();
+
+    /* The remote-device records keep the host's layout; a handle of no device reads nothing. */
+    CHECK(sizeof(DzRemoteDeviceListRecord) == 79 && offsetof(DzRemoteDeviceListRecord, name) == 15);
+    CHECK(GetRemoteDeviceIdByLinkType(0x0200, 4) == 0xFFFF);
+    DzRemoteDeviceListRecord remote;
+    memset(&remote, 0xA5, sizeof remote);
+    GetRemoteDeviceListResult(0x0000, 0, &remote);
+    CHECK(remote.status.handle == 0xA5A5);
 
     /* No device with these ids. */
     CHECK(InitializeDazaruSDKEx(params(0x1234, 0x0001, 0)) == -1);

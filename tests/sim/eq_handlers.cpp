@@ -9,6 +9,8 @@ constexpr uint16_t kRealTimeUpdate = 0x0E03;
 constexpr uint16_t kGetGroupIndex = 0x0901;
 constexpr uint16_t kSetGroupIndex = 0x0900;
 constexpr uint8_t kFail = 0x01;
+constexpr uint16_t kHeadsetModule = 0x000B;
+constexpr uint16_t kDongleModule = 0x0000;
 
 size_t index(Earbud side) { return side == Earbud::Agent ? 0 : 1; }
 
@@ -58,6 +60,10 @@ std::vector<std::pair<uint16_t, Bytes>> EqDevice::nvWrites(Earbud side) const {
 Bytes EqDevice::handle(const NodeCall& call, Earbud side) {
     const uint16_t id = call.command.cmdId();
     const Bytes p = call.command.payload();
+    if (id == kGetGroupIndex && p.size() >= 2 && le16(p, 0) != kHeadsetModule && le16(p, 0) != kDongleModule) {
+        if (otherModules_) return otherModules_(call, side);
+        return call.reply(0x5B, {p[0], p[1], kFail});
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     Node& node = nodes_[index(side)];
     node.log.push_back(EqCommand{id, p});
@@ -82,8 +88,8 @@ Bytes EqDevice::handle(const NodeCall& call, Earbud side) {
     }
 }
 
-std::shared_ptr<EqDevice> addEqDevice(EarbudPairSim& pair) {
-    auto eq = std::make_shared<EqDevice>(pair);
+std::shared_ptr<EqDevice> addEqDevice(EarbudPairSim& pair, OtherModules otherModules) {
+    auto eq = std::make_shared<EqDevice>(pair, std::move(otherModules));
     for (Earbud side : {Earbud::Agent, Earbud::Partner}) {
         const NodeHandler handler = [eq, side](const NodeCall& c) { return eq->handle(c, side); };
         for (uint16_t id : {kReclaim, kHostAudioStatus, kRealTimeUpdate, kGetGroupIndex, kSetGroupIndex})

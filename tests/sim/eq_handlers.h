@@ -11,11 +11,14 @@
 //   });
 //   eq->setRunningIndex(sim::Earbud::Agent, 2);
 //
-// Answers: 0x0A03, 0x09FD, 0x0E03 status (05 5B ... status); 0x0901 module (as asked), status,
-// running index; 0x0900 module, status, and the index written becomes the running one.
+// Answers: 0x0A03, 0x09FD, 0x0E03 status (05 5B ... status); 0x0901 of the EQ's modules
+// (0x000B, 0x0000) module (as asked), status, running index; 0x0900 module, status, and the
+// index written becomes the running one. The same 0x0901 is the module query of other modules:
+// a pair serving both passes those on to the other service (otherModules).
 // Built from the byte layouts alone, like the rest of the simulator.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +29,10 @@
 
 namespace sim {
 
+// The answer to a 0x0901 read of a module other than the EQ's (0x000B, 0x0000): another
+// service's module query; empty for no answer.
+using OtherModules = std::function<Bytes(const NodeCall&, Earbud)>;
+
 // One EQ command a node received: its id and its payload.
 struct EqCommand {
     uint16_t cmdId;
@@ -35,7 +42,7 @@ struct EqCommand {
 
 class EqDevice {
 public:
-    explicit EqDevice(EarbudPairSim& pair) : pair_(pair) {}
+    EqDevice(EarbudPairSim& pair, OtherModules otherModules) : pair_(pair), otherModules_(std::move(otherModules)) {}
 
     uint8_t runningIndex(Earbud side) const;
     void setRunningIndex(Earbud side, uint8_t index);
@@ -58,12 +65,14 @@ private:
         std::map<uint16_t, uint8_t> refusals;
     };
     EarbudPairSim& pair_;
+    OtherModules otherModules_;
     mutable std::mutex mutex_;
     Node nodes_[2];
 };
 
-// Registers the handlers on the pair's agent and partner and returns the device they answer from.
-std::shared_ptr<EqDevice> addEqDevice(EarbudPairSim& pair);
+// Registers the handlers on the pair's agent and partner and returns the device they answer
+// from. Without otherModules a read of another module fails (status 1).
+std::shared_ptr<EqDevice> addEqDevice(EarbudPairSim& pair, OtherModules otherModules = nullptr);
 
 // Images of the EQ records, as the device keeps them in NV.
 namespace eq {
