@@ -321,17 +321,7 @@ TEST_F(MmiAncTest, GainsOutOfRangeAreRefused) {
 TEST_F(MmiAncTest, SettingsBlockMissingOrOfAnotherSizeIsRefused) {
     for (size_t size : {size_t{0}, size_t{23}, size_t{25}, size_t{44}}) {
         SCOPED_TRACE(size);
-        dev->clearRecords();
-        log->clear();
-        rec.clear();
-        auto record = std::make_shared<BaseApiScheduleData>();
-        record->lockerKey = "MmiControlKey";
-        record->apiInfo.apiId = 11;
-        record->apiInfo.handle = kHandle;
-        record->apiInfo.param1 = 1;
-        record->apiInfo.data.assign(size, 0x01);
-        device->addApi(record);
-        const std::vector<Event> r = results();
+        const std::vector<Event> r = queueWithBlock(11, size, 1);
         ASSERT_EQ(r.size(), 1u);
         EXPECT_EQ(r[0].type, 1003);
         EXPECT_EQ(r[0].status, kStatusCancel);

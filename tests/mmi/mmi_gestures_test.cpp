@@ -244,16 +244,7 @@ TEST_F(MmiGesturesTest, SettingsBlockMissingOrOfAnotherSizeIsRefused) {
     record()->setListToSet({{4, 4}});
     for (size_t size : {size_t{0}, size_t{43}, size_t{45}, size_t{24}}) {
         SCOPED_TRACE(size);
-        dev->clearRecords();
-        log->clear();
-        rec.clear();
-        auto api = std::make_shared<BaseApiScheduleData>();
-        api->lockerKey = "MmiControlKey";
-        api->apiInfo.apiId = 21;
-        api->apiInfo.handle = kHandle;
-        api->apiInfo.data.assign(size, 0x01);
-        device->addApi(api);
-        const std::vector<Event> r = results();
+        const std::vector<Event> r = queueWithBlock(21, size);
         ASSERT_EQ(r.size(), 1u);
         EXPECT_EQ(r[0].type, 4002);
         EXPECT_EQ(r[0].status, kStatusCancel);

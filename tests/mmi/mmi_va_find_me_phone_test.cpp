@@ -253,19 +253,11 @@ TEST_F(MmiVaFindMePhoneTimeoutTest, RefusedAnswersEndInATimeOut) {
     for (const RefusedAnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp();
-        dev->clearRecords();
-        log->clear();
-        const size_t before = results().size();
-        c.call();
-        GetTouchStatusEx(kHandle);  // queued behind it, cleared by the time-out
-        ASSERT_TRUE(waitResults(before + 1));
-        const Event r = results()[before];
+        const Event r = runTimingOut(c.call);
         EXPECT_EQ(r.type, -1);
         EXPECT_EQ(r.status, kStatusTimeout);
         EXPECT_EQ(r.message, c.message);
         if (c.refusal) EXPECT_TRUE(log->contains(c.refusal));
-        ASSERT_TRUE(ctltest::eventually([&] { return device->getMmiControl()->getCurrentTask() == nullptr; }));
-        EXPECT_EQ(results().size(), before + 1);
         // Each case's fault stays with it.
         pair().update([](sim::EarbudPairSim& p) { p.partner.nvStatus.clear(); });
         for (Earbud side : {Earbud::Agent, Earbud::Partner})
