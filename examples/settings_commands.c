@@ -17,7 +17,7 @@
 const char* const dz_setting_names =
     "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume, "
     "smart-switch, environment-detection, environment-info, sealing, factory-reset, anc, audio-capability, gestures, "
-    "busy-light,\n"
+    "voice-assistant, find-me, phone, busy-light,\n"
     "               report-rate, dpi (dpi=STAGE,DPI), battery (read only)";
 
 struct setting {
@@ -47,6 +47,28 @@ static void set_environment_detection(uint16_t h, long a, long b) {
 }
 
 static void set_busy_light(uint16_t h, long a, long b) { (void)b; SetBusyLightStatus(h, (uint8_t)a); }
+
+/* Both gains take the value; the mode uses one of them. Saved on the device. */
+static void set_anc(uint16_t h, long a, long b) {
+    DzAncSettings anc;
+    memset(&anc, 0, sizeof anc);
+    anc.word1 = (uint32_t)a;
+    anc.gain1 = (double)b;
+    anc.gain2 = (double)b;
+    SetAncSettingsEx(h, anc, 1);
+}
+
+/* Every gesture of the selected side takes the action. */
+static void set_gestures(uint16_t h, long a, long b) {
+    DzGestureSettings g;
+    g.words[0] = (uint32_t)a;
+    for (int word = 1; word <= 10; ++word) g.words[word] = (uint32_t)b;
+    SetGestureStatusEx(h, g);
+}
+
+static void set_voice_assistant(uint16_t h, long a, long b) { (void)b; SetMultiAIStatusEx(h, (int32_t)a); }
+static void set_find_me(uint16_t h, long a, long b) { SetFindMyBudsEx(h, (int32_t)a, (int32_t)b); }
+static void set_phone(uint16_t h, long a, long b) { (void)b; HandlePhoneEx(h, (uint32_t)a); }
 
 static void show_environment_info(uint16_t h) {
     DzEnvironmentDetectionInfo info;
@@ -101,9 +123,13 @@ static const struct setting g_settings[] = {
     {"sealing", 1010, 0, 0, GetSealingStatusEx, NULL, NULL},
     /* Not a read: resets both earbuds. */
     {"factory-reset", 5004, 0, 0, SetFactoryResetEx, NULL, NULL},
-    {"anc", 1003, 0, 0, GetAncSettingsEx, NULL, show_anc},
+    {"anc", 1003, 1003, 2, GetAncSettingsEx, set_anc, show_anc},
     {"audio-capability", 9000, 0, 0, GetAudioFeatureCapability, NULL, show_audio_capability},
-    {"gestures", 4001, 0, 0, GetGestureStatusEx, NULL, show_gestures},
+    {"gestures", 4001, 4002, 2, GetGestureStatusEx, set_gestures, show_gestures},
+    {"voice-assistant", 1004, 1005, 1, GetMultiAIStatusEx, set_voice_assistant, NULL},
+    /* Actions only: nothing to read. */
+    {"find-me", 0, 1007, 2, NULL, set_find_me, NULL},
+    {"phone", 0, 5003, 1, NULL, set_phone, NULL},
     {"report-rate", 30004, 30003, 1, KBGetReportRate, set_report_rate, NULL},
     {"dpi", 30012, 30011, 2, MouseGetDPI, set_dpi, NULL},
     {"battery", 30022, 0, 0, MouseGetBattery, NULL, NULL},
@@ -170,7 +196,7 @@ int dz_run_setting_command(uint16_t handle, const char* command, long wait_ms) {
     for (size_t i = 0; i < sizeof g_settings / sizeof g_settings[0]; ++i)
         if (strlen(g_settings[i].name) == name_length && !strncmp(g_settings[i].name, command, name_length))
             s = &g_settings[i];
-    if (!s || (eq && !s->set)) return -1;
+    if (!s || (eq && !s->set) || (!eq && !s->get)) return -1;
     long a = 0, b = 0;
     if (eq && !parse_values(eq + 1, &a, &b, s->values)) return -1;
 

@@ -10,9 +10,12 @@
  *   smart-switch | smart-switch=1|2   environment-detection | environment-detection=0|1
  *   environment-info (reads and prints the detection information)
  *   sealing (measures)                factory-reset (resets the device, both earbuds of a pair)
- *   anc (reads and prints the noise-cancellation setting)
+ *   anc (reads and prints the noise-cancellation setting) | anc=MODE,GAIN (both gains, saved)
  *   audio-capability (reads and prints the passthrough kinds supported)
- *   gestures (reads and prints the action of each gesture)
+ *   gestures (reads and prints the action of each gesture) | gestures=SIDE,ACTION (253 odd gestures,
+ *                                     254 even ones, any other all; each takes the action)
+ *   voice-assistant | voice-assistant=INDEX (0-3 or 255)
+ *   find-me=CHANNEL,BEHAVIOUR         phone=ACTION (0, 1 or 2)
  *   busy-light | busy-light=STATUS
  *   report-rate | report-rate=RATE    dpi | dpi=STAGE,DPI        battery (the mouse's, read only)
  *                                     keyboard/mouse chip (--target 12) */

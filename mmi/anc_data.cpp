@@ -54,6 +54,11 @@ uint16_t ancStoredGain(double gain) {
 
 uint16_t ancSentGain(double gain) { return static_cast<uint16_t>(truncatedOrZero(roundedToDouble(gain * 100.0))); }
 
+bool ancGainFits(double gain) {
+    const double hundredths = roundedToDouble(gain * 100.0);
+    return std::isfinite(hundredths) && hundredths > -32769.0 && hundredths < 32768.0;
+}
+
 double ancGainFromAnswer(int16_t hundredths) { return static_cast<double>(hundredths / 100); }
 
 std::mutex& AncData::storeMutex() { return AncDataMap::getInstance().mutex(); }

@@ -46,6 +46,8 @@ uint32_t ancModeOfFilter(uint32_t filter);
 uint16_t ancStoredGain(double gain);
 // Sent in the passthrough-gain command: the hundredths (2.7 -> 270).
 uint16_t ancSentGain(double gain);
+// Whether a gain travels as sent: finite, its truncated hundredths within -32768 to 32767.
+bool ancGainFits(double gain);
 // Read from an answer: hundredths, rounded toward zero to whole units (1234 -> 12.0).
 double ancGainFromAnswer(int16_t hundredths);
 

@@ -1,5 +1,7 @@
 #include "mmi/key_action_data.h"
 
+#include <algorithm>
+
 namespace {
 // The record's word of gesture id 1-10.
 size_t wordOf(uint32_t gesture) { return gesture % 2 == 1 ? 1 + (gesture - 1) / 2 : 6 + (gesture - 2) / 2; }
@@ -51,6 +53,22 @@ KeyActionList gestureRecordToKeyActionList(const uint32_t (&record)[kGestureReco
     if (selector != kOddGesturesOnly)
         for (uint32_t gesture = 2; gesture <= 10; gesture += 2) list.emplace_back(gesture, record[wordOf(gesture)]);
     return list;
+}
+
+KeyActionList mergeKeyActionLists(const KeyActionList& fresh, const KeyActionList& previous) {
+    KeyActionList merged = fresh;
+    for (const KeyActionPair& pair : previous) {
+        const bool replaced = std::any_of(merged.begin(), merged.end(),
+                                          [&pair](const KeyActionPair& p) { return p.first == pair.first; });
+        if (!replaced) merged.push_back(pair);
+    }
+    return merged;
+}
+
+bool keyActionsOnAgentSide(const KeyActionList& list, uint8_t agentChannel) {
+    const uint32_t foreignParity = agentChannel != 0 ? 1 : 0;
+    return std::none_of(list.begin(), list.end(),
+                        [foreignParity](const KeyActionPair& p) { return p.first % 2 == foreignParity; });
 }
 
 std::string keyActionListToString(const KeyActionList& list) {

@@ -68,6 +68,11 @@ private:
 // The pairs of a gesture record: odd gestures unless the selector is 254, then even ones unless
 // it is 253; the actions as they stand.
 KeyActionList gestureRecordToKeyActionList(const uint32_t (&record)[kGestureRecordWords]);
+// The new pairs, then each previous pair whose gesture id none of them has, in previous order.
+KeyActionList mergeKeyActionLists(const KeyActionList& fresh, const KeyActionList& previous);
+// With no partner only the agent's side may be set: the odd gestures on channel 0, the even
+// ones on any other channel.
+bool keyActionsOnAgentSide(const KeyActionList& list, uint8_t agentChannel);
 // "<GestureID:ActionID> <1:2> <2:209> ", or "NULL" for an empty list.
 std::string keyActionListToString(const KeyActionList& list);
 // Writes each pair of gesture 1-10 into its word (a later pair wins), then 255 into the

@@ -2,6 +2,20 @@
 
 #include "mmi/module_setting_cmd.h"
 
+namespace {
+struct PhoneActionRow {
+    uint32_t action;
+    uint16_t keyCode;
+};
+constexpr PhoneActionRow kPhoneActions[] = {{0, 0x003B}, {1, 0x0038}, {2, 0x003C}};
+}  // namespace
+
+uint16_t phoneKeyCode(uint32_t action) {
+    for (const PhoneActionRow& row : kPhoneActions)
+        if (row.action == action) return row.keyCode;
+    return 0x0000;
+}
+
 void MmiKeyEventCmd::genOwnPacket(std::vector<uint8_t>& out) { genOneWordPacket(*this, mKeyCode, out); }
 
 SetFactoryResetTask::SetFactoryResetTask(uint16_t handle) : DazaruBaseTask(handle, kSetFactoryResetTaskRow) {}

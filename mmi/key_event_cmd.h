@@ -45,6 +45,16 @@ public:
     SmartSwitchKeyEventCmd(uint16_t handle, uint8_t setting) : MmiKeyEventCmd(handle, smartSwitchKeyCode(setting)) {}
 };
 
+// The key code of a phone action; 0x0000 for an action without one.
+uint16_t phoneKeyCode(uint32_t action);
+
+// A key event carrying the code of a phone action; made with the handle alone it carries 0x0000.
+class PhoneKeyEventCmd : public MmiKeyEventCmd {
+public:
+    explicit PhoneKeyEventCmd(uint16_t handle) : MmiKeyEventCmd(handle, 0x0000) {}
+    PhoneKeyEventCmd(uint16_t handle, uint32_t action) : MmiKeyEventCmd(handle, phoneKeyCode(action)) {}
+};
+
 // clang-format off
 inline constexpr CmdRow kFactoryResetCmdRow = {"FactoryResetCmd", kKeyEventCmdId, 0x5B, 7, 6, 2000, 3,
                                                CmdPayload::Own, CmdRecord::None, -1, 0, 0};
@@ -56,8 +66,7 @@ inline constexpr CmdRow kHandlePhoneCmdRow = {"HandlePhoneCmd", kKeyEventCmdId, 
 
 using FactoryResetCmd = RowCmd<FixedKeyEventCmd<kFactoryResetKeyCode>, kFactoryResetCmdRow>;
 using SetSmartSwitchStatusCmd = RowCmd<SmartSwitchKeyEventCmd, kSetSmartSwitchStatusCmdRow>;
-// Made with key code 0; its task sets the code of the phone action.
-using HandlePhoneCmd = RowCmd<FixedKeyEventCmd<0x0000>, kHandlePhoneCmdRow>;
+using HandlePhoneCmd = RowCmd<PhoneKeyEventCmd, kHandlePhoneCmdRow>;
 
 inline constexpr TaskRow kSetFactoryResetTaskRow = {"SetFactoryResetTask", 51, kMmiPriorityLow, 5004};
 

@@ -336,6 +336,17 @@ TEST_F(ExportsSimTest, RefusedValuesEndAtOnceWithTheirMessageAndSendNothing) {
         {"factory reset of earbuds without partner", [] { SetFactoryResetEx(kHandle); }, 5004,
          ", step = DoFactoryReset, warning = Please check partner exists.", "FactoryReset: Please check partner exists.",
          earbudsWithoutPartner},
+        {"voice assistant 4, before the partner check", [] { SetMultiAIStatusEx(kHandle, 4); }, 1005,
+         ", step = DoSetMultiAiStatus, warning = AI setting must be 0 ~ 3 or 0xFF.",
+         "SetMultiAiStatus: AI setting must be 0 ~ 3 or 0xFF.", earbudsWithoutPartner},
+        {"voice assistant 3 on earbuds without partner", [] { SetMultiAIStatusEx(kHandle, 3); }, 1005,
+         ", step = DoSetMultiAiStatus, warning = Please check partner exists.",
+         "SetMultiAiStatus: Please check partner exists.", earbudsWithoutPartner},
+        {"noise cancellation mode 7, ANC gain 400", [] { SetAncSettingsEx(kHandle, DzAncSettings{7, 0, 400.0, 0}, 1); },
+         1003, ", step = DoSetAncSetting, warning = gain out of range.", "SetAncSettings: gain out of range."},
+        {"noise cancellation mode 9, passthrough gain -327.69",
+         [] { SetAncSettingsEx(kHandle, DzAncSettings{9, 0, 0, -327.69}, 0); }, 1003,
+         ", step = DoSetAncSetting, warning = gain out of range.", "SetAncSettings: gain out of range."},
     };
     for (const RejectCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,7 +382,12 @@ TEST_F(ExportsSimTest, RecordsRunInCallOrder) {
     SetTouchStatusEx(kHandle, 9);  // refused in its turn, not before
     SetAutoPowerOffStatusEx(kHandle, 10);
     GetAutoPowerOffStatusEx(kHandle);
-    GetMultiAIStatusEx(kHandle);  // no handler yet: ends unserved and the next one runs
+    // No request method queues id 48: it ends unserved and the next one runs.
+    auto unserved = std::make_shared<BaseApiScheduleData>();
+    unserved->lockerKey = "MmiControlKey";
+    unserved->apiInfo.apiId = 48;
+    unserved->apiInfo.handle = kHandle;
+    device->addApi(unserved);
     GetSidetoneStateEx(kHandle);
     ASSERT_TRUE(waitResults(7));
     const std::vector<Event> r = results();
@@ -385,7 +401,7 @@ TEST_F(ExportsSimTest, RecordsRunInCallOrder) {
     }
     EXPECT_EQ(r[1].value1, 0);
     EXPECT_EQ(r[4].value1, 10);
-    EXPECT_EQ(r[5].message, "API (GET_MULTI_AI_STATUS) : ret == false");
+    EXPECT_EQ(r[5].message, "API (GET_ANTENNA_INFO) : ret == false");
 }
 
 TEST_F(ExportsSimTest, SettingChangedOnTheDeviceReachesTheHostAsANotification) {

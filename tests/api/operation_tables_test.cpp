@@ -23,9 +23,6 @@ namespace {
 // Ids that a request method queues before the control serving them has its handler; each
 // row leaves this list with the issue that brings its handler.
 const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
-    {ApiId::SET_ANC_SETTINGS, "settings"},
-    {ApiId::SET_GESTURE_STATUS, "settings"},
-    {ApiId::HANDLE_PHONE, "settings"},
     {ApiId::LEA_SCAN_STOP, "LE Audio"},
     {ApiId::LEA_GET_DEVICE_LIST, "LE Audio"},
     {ApiId::SET_DEV_LINK_TYPE, "LE Audio"},
@@ -92,6 +89,21 @@ TEST(OperationTables, EveryHandlerRowIsRoutedToItsControlOnce) {
             EXPECT_NE(row.run, nullptr);
         }
     }
+}
+
+// Every id the device routes to the MMI control has its handler there, except 48, which no
+// request method queues.
+TEST(OperationTables, EveryMmiIdButTheAntennaQueryHasAHandler) {
+    std::set<int32_t> routed;
+    for (int32_t id = 0; id <= 255; ++id) {
+        if (apiRoute(id) != std::optional<ControlKind>(ControlKind::Mmi)) continue;
+        routed.insert(id);
+        EXPECT_EQ(handlerRow(ControlKind::Mmi, static_cast<ApiId>(id)) != nullptr, id != 48) << id;
+    }
+    std::set<int32_t> expected = {48};
+    for (const auto& [first, last] : {std::pair<int32_t, int32_t>{7, 17}, {19, 33}, {36, 40}, {50, 52}})
+        for (int32_t id = first; id <= last; ++id) expected.insert(id);
+    EXPECT_EQ(routed, expected);
 }
 
 // A setting's row is its whole operation: both ids reach the row's control under the row's

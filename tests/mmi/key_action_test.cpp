@@ -47,6 +47,21 @@ TEST(KeyActionDataTest, StoreTextsAndTheHostsRecord) {
     EXPECT_TRUE(first->listToSet().empty());
 }
 
+TEST(KeyActionDataTest, MergeKeepsEarlierGesturesTheRequestLeavesOut) {
+    const struct {
+        const char* name;
+        KeyActionList fresh;
+        KeyActionList previous;
+        KeyActionList merged;
+    } rows[] = {
+        {"nothing known", {{2, 1}}, {}, {{2, 1}}},
+        {"replaced and kept", {{1, 9}, {3, 9}}, {{1, 4}, {2, 5}, {12, 7}}, {{1, 9}, {3, 9}, {2, 5}, {12, 7}}},
+        {"a gesture known twice is kept once", {{1, 9}}, {{2, 5}, {2, 6}, {1, 1}}, {{1, 9}, {2, 5}}},
+        {"empty request", {}, {{4, 4}, {3, 3}}, {{4, 4}, {3, 3}}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(mergeKeyActionLists(row.fresh, row.previous), row.merged) << row.name;
+}
+
 TEST(KeyActionDataTest, GestureRecordToPairs) {
     uint32_t record[kGestureRecordWords] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const KeyActionList odd{{1, 1}, {3, 2}, {5, 3}, {7, 4}, {9, 5}};

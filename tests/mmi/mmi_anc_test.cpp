@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <memory>
 #include <string>
@@ -230,6 +231,105 @@ TEST_F(MmiAncTimeoutTest, AFailedReadLeavesTheRecordAndAFailedSetKeepsTheRequest
     EXPECT_EQ(r.message, "SET_ANC_SETTINGS->SetAncOnCmd(0x0100):RESPONSE_TIMEOUT timeout");
     EXPECT_EQ(fetched().word1, 7u);
     EXPECT_EQ(fetched().gain1, 2.0);
+}
+
+struct ExportSetCase {
+    const char* name;
+    DzAncSettings request;
+    uint8_t save;
+    std::vector<Sent> frames;
+};
+
+// Through the export and the handler: the save flag is set by 1 alone, and a gain the mode
+// does not use is never checked.
+TEST_F(MmiAncTest, SetThroughTheExportSavesOnlyForOne) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Bytes reclaim{0x06, 0x00};
+    const Bytes savedMode7{0xE0, 0xE1, 0x01, 0x04, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const Sent on7{false, 0x0E06, {0x00, 0x0A, 0x04, 0x01}};
+    const Sent gain7{false, 0x0E06, {0x00, 0x0F, 0xFA, 0x00}};
+    const Sent off{false, 0x0E06, {0x00, 0x0B}};
+    const std::vector<ExportSetCase> cases = {
+        {"mode 7, save 1", {7, 1, 2.5, nan}, 1,
+         {on7, gain7, {false, 0x0A03, reclaim}, {false, 0x0A0D, savedMode7}, {true, 0x0A03, reclaim},
+          {true, 0x0A0D, savedMode7}}},
+        {"mode 7, save 2", {7, 1, 2.5, inf}, 2, {on7, gain7}},
+        {"mode 7, save 0", {7, 1, 2.5, 0}, 0, {on7, gain7}},
+        {"mode 1, ANC gain 327.67", {1, 0, 327.67, 0}, 0,
+         {{false, 0x0E06, {0x00, 0x0A, 0x01, 0x00}}, {false, 0x0E06, {0x00, 0x0F, 0xFF, 0x7F}}}},
+        {"mode 2, ANC gain -327.68", {2, 0, -327.68, 0}, 0,
+         {{false, 0x0E06, {0x00, 0x0A, 0x02, 0x00}}, {false, 0x0E06, {0x00, 0x0F, 0x00, 0x80}}}},
+        {"mode 13, passthrough gain -327.685", {13, 0, nan, -327.685}, 0,
+         {{false, 0x0E06, {0x00, 0x0A, 0x0E, 0x00}}, {false, 0x0E06, {0x00, 0x0F, 0x00, 0x80}}}},
+        {"mode 0 with gains that are no numbers", {0, 0, nan, nan}, 0, {off}},
+        {"mode 20 with huge gains", {20, 0, 1e300, -1e300}, 0, {off}},
+    };
+    for (const ExportSetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        record()->assignSettings(AncSettings{});
+        dev->clearRecords();
+        log->clear();
+        const Event r = run([&] { SetAncSettingsEx(kHandle, c.request, c.save); });
+        EXPECT_EQ(r.type, 1003);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(sent(), c.frames);
+        EXPECT_EQ(record()->settings().mAncMode, c.request.word1);
+        EXPECT_TRUE(log->contains("tag = DazaruMmiControl(0x0100), input = anc_saveOrNot: " +
+                                  std::to_string(c.save) + ".000000"));
+        EXPECT_TRUE(log->contains("tag = DazaruMmiControl(0x0100), step = DoSetAncSetting-end"));
+    }
+}
+
+// A gain whose hundredths do not fit 16 bits, or that is no number, would reach the device as
+// another gain: refused before anything is sent or stored.
+TEST_F(MmiAncTest, GainsOutOfRangeAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        DzAncSettings request;
+    } rows[] = {
+        {"mode 7, ANC gain 400", {7, 0, 400.0, 0}},
+        {"mode 1, ANC gain 327.68", {1, 0, 327.68, 0}},
+        {"mode 3, ANC gain -327.69", {3, 0, -327.69, 0}},
+        {"mode 2, ANC gain NaN", {2, 0, nan, 0}},
+        {"mode 4, passthrough gain infinite", {4, 0, 0, std::numeric_limits<double>::infinity()}},
+        {"mode 8, passthrough gain 1e10", {8, 0, 0, 1e10}},
+        {"mode 13, passthrough gain -400", {13, 0, 0, -400.0}},
+    };
+    AncSettings kept;
+    kept.mAncMode = 5;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        record()->assignSettings(kept);
+        dev->clearRecords();
+        log->clear();
+        rec.clear();
+        SetAncSettingsEx(kHandle, row.request, 1);
+        const std::vector<Event> r = results();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].type, 1003);
+        EXPECT_EQ(r[0].status, kStatusCancel);
+        EXPECT_EQ(r[0].message, "SetAncSettings: gain out of range.");
+        EXPECT_TRUE(log->contains("tag = DazaruMmiControl(0x0100), step = DoSetAncSetting, warning = gain out of range."));
+        EXPECT_TRUE(sentFrames().empty());
+        EXPECT_EQ(record()->settings().mAncMode, 5u);
+    }
+}
+
+// Records that did not come from the exports: a block that is missing or of another size.
+TEST_F(MmiAncTest, SettingsBlockMissingOrOfAnotherSizeIsRefused) {
+    for (size_t size : {size_t{0}, size_t{23}, size_t{25}, size_t{44}}) {
+        SCOPED_TRACE(size);
+        const std::vector<Event> r = queueWithBlock(11, size, 1);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].type, 1003);
+        EXPECT_EQ(r[0].status, kStatusCancel);
+        EXPECT_EQ(r[0].message, "SetAncSettings: settings are missing.");
+        EXPECT_TRUE(
+            log->contains("tag = DazaruMmiControl(0x0100), step = DoSetAncSetting, warning = settings are missing."));
+        EXPECT_TRUE(sentFrames().empty());
+    }
 }
 
 TEST_F(MmiAncTest, CapabilityFillsTheRecordsCapabilityPart) {

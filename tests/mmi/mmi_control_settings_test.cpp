@@ -152,16 +152,12 @@ TEST_F(MmiControlSettingsTest, HandlersLogTheirStepsAndInputs) {
 }
 
 TEST_F(MmiControlSettingsTest, IdsWithoutAHandlerEndAsUnservedRecords) {
-    for (int apiId : {48, 16, 17}) {
-        SCOPED_TRACE(apiId);
-        log->clear();
-        dev->clearRecords();
-        const Event r = run(apiId, 1);
-        EXPECT_EQ(r.type, -1);
-        EXPECT_EQ(r.status, kStatusFail);
-        EXPECT_TRUE(log->contains("tag = DazaruMmiControl(0x0100), warning = unknown Api"));
-        EXPECT_TRUE(sentFrames().empty());
-    }
+    // 48 is routed here, but no request method queues it: the only MMI id without a handler.
+    const Event r = run(48, 1);
+    EXPECT_EQ(r.type, -1);
+    EXPECT_EQ(r.status, kStatusFail);
+    EXPECT_TRUE(log->contains("tag = DazaruMmiControl(0x0100), warning = unknown Api"));
+    EXPECT_TRUE(sentFrames().empty());
     // And the device goes on with the next record.
     EXPECT_EQ(run(25).type, 1500);
 }

@@ -138,6 +138,124 @@ TEST_F(MmiGesturesTest, WriteSendsBothRecordsAndReloadsToEachEarbud) {
     EXPECT_EQ(again.words[6], 2u);
 }
 
+// The host's record: the selector, then actions for gestures 1, 3, 5, 7, 9 and 2, 4, 6, 8, 10.
+DzGestureSettings gestureRequest(uint32_t selector, uint32_t oddAction, uint32_t evenAction) {
+    DzGestureSettings g;
+    g.words[0] = selector;
+    for (int i = 1; i <= 5; ++i) g.words[i] = oddAction;
+    for (int i = 6; i <= 10; ++i) g.words[i] = evenAction;
+    return g;
+}
+
+const KeyActionList kOddNines{{1, 9}, {3, 9}, {5, 9}, {7, 9}, {9, 9}};
+const KeyActionList kEvenEights{{2, 8}, {4, 8}, {6, 8}, {8, 8}, {10, 8}};
+
+struct SideCase {
+    const char* name;
+    uint8_t partner;
+    int32_t deviceType;
+    uint8_t agentChannel;
+    uint32_t selector;
+    bool accepted;
+};
+
+// With no partner only the agent's side may be set, whatever the device type; the refusal
+// leaves both lists as they were.
+TEST_F(MmiGesturesTest, SetIsHeldToTheAgentsSideWithoutAPartner) {
+    const std::vector<SideCase> cases = {
+        {"no partner, channel 0, odd", 0, 1, 0, 253, true},   {"no partner, channel 0, even", 0, 1, 0, 254, false},
+        {"no partner, channel 0, all", 0, 1, 0, 0, false},    {"no partner, channel 1, even", 0, 1, 1, 254, true},
+        {"no partner, channel 1, odd", 0, 1, 1, 253, false},  {"no partner, channel 1, all", 0, 1, 1, 0, false},
+        {"no partner, channel 2, even", 0, 1, 2, 254, true},  {"partner, channel 0, odd", 1, 1, 0, 253, true},
+        {"partner, channel 0, even", 1, 1, 0, 254, true},     {"partner, channel 1, all", 1, 1, 1, 7, true},
+        {"headset, channel 0, even", 0, 0, 0, 254, false},    {"headset, channel 0, odd", 0, 0, 0, 253, true},
+    };
+    device->mChipCode = 102;
+    for (const SideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->gIsPartnerExisting = c.partner;
+        device->mDeviceType = c.deviceType;
+        device->mAgentChannelFlag = c.agentChannel;
+        record()->setKeyActionList({});
+        record()->setListToSet({{4, 4}});
+        dev->clearRecords();
+        log->clear();
+        rec.clear();
+        const Event r = run([&] { SetGestureStatusEx(kHandle, gestureRequest(c.selector, 9, 8)); });
+        EXPECT_EQ(r.type, 4002);
+        if (!c.accepted) {
+            EXPECT_EQ(r.status, kStatusCancel);
+            EXPECT_EQ(r.message, "SetGestureInfo to partner, but partner does not exist.");
+            EXPECT_TRUE(log->contains("tag = DazaruMmiControl(0x0100), step = DoSetGestureStatus, warning = "
+                                      "SetGestureInfo to partner but partner does not exist."));
+            EXPECT_TRUE(sentFrames().empty());
+            EXPECT_TRUE(record()->keyActionList().empty());
+            EXPECT_EQ(record()->listToSet(), (KeyActionList{{4, 4}}));
+            continue;
+        }
+        EXPECT_EQ(r.status, 0);
+        KeyActionList expected;
+        if (c.selector != 254) expected = kOddNines;
+        if (c.selector != 253) expected.insert(expected.end(), kEvenEights.begin(), kEvenEights.end());
+        EXPECT_EQ(record()->keyActionList(), expected);
+        // Own record, peer record and reload, to each earbud there is.
+        EXPECT_EQ(sentFrames().size(), c.partner ? 6u : 3u);
+    }
+}
+
+TEST_F(MmiGesturesTest, SetMergesWithTheSettingsLastKnown) {
+    device->mChipCode = 102;
+    device->mAgentChannelFlag = 0;
+    record()->setKeyActionList({{1, 4}, {2, 5}, {12, 7}});
+    const Event r = run([] { SetGestureStatusEx(kHandle, gestureRequest(253, 9, 1)); });
+    EXPECT_EQ(r.type, 4002);
+    EXPECT_EQ(r.status, 0);
+    const KeyActionList merged{{1, 9}, {3, 9}, {5, 9}, {7, 9}, {9, 9}, {2, 5}, {12, 7}};
+    EXPECT_EQ(record()->keyActionList(), merged);
+    const auto lines = log->lines();
+    auto levelOf = [&](const std::string& text) {
+        for (const auto& l : lines)
+            if (l.second == "tag = DazaruMmiControl(0x0100)" + text) return l.first;
+        return -1;
+    };
+    EXPECT_EQ(levelOf(", input = gesture_setting: <GestureID:ActionID> <1:9> <3:9> <5:9> <7:9> <9:9> "), 1);
+    EXPECT_EQ(levelOf(", variable = previous_gesture_setting: <GestureID:ActionID> <1:4> <2:5> <12:7> "), 2);
+    EXPECT_EQ(levelOf(", variable = to set_gesture_setting: <GestureID:ActionID> <1:9> <3:9> <5:9> <7:9> <9:9> "
+                      "<2:5> <12:7> "),
+              2);
+    EXPECT_EQ(levelOf(", variable = gIsPartnerExisting: 1"), 2);
+    EXPECT_EQ(levelOf(", step = DoSetGestureStatus-end"), 2);
+    // The host's record takes gestures 1-10; the other words keep what the host had.
+    const DzGestureSettings g = fetched(77);
+    EXPECT_EQ(g.words[0], 0xFFu);
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(g.words[i], 9u) << i;
+    EXPECT_EQ(g.words[6], 5u);
+    for (int i = 7; i <= 10; ++i) EXPECT_EQ(g.words[i], 77u) << i;
+
+    // Nothing known: the request's own pairs are set.
+    record()->setKeyActionList({});
+    log->clear();
+    run([] { SetGestureStatusEx(kHandle, gestureRequest(254, 0, 3)); });
+    EXPECT_TRUE(log->contains("tag = DazaruMmiControl(0x0100), variable = previous_gesture_setting: NULL"));
+    EXPECT_EQ(record()->keyActionList(), (KeyActionList{{2, 3}, {4, 3}, {6, 3}, {8, 3}, {10, 3}}));
+}
+
+TEST_F(MmiGesturesTest, SettingsBlockMissingOrOfAnotherSizeIsRefused) {
+    record()->setListToSet({{4, 4}});
+    for (size_t size : {size_t{0}, size_t{43}, size_t{45}, size_t{24}}) {
+        SCOPED_TRACE(size);
+        const std::vector<Event> r = queueWithBlock(21, size);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].type, 4002);
+        EXPECT_EQ(r[0].status, kStatusCancel);
+        EXPECT_EQ(r[0].message, "SetGestureInfo: settings are missing.");
+        EXPECT_TRUE(log->contains(
+            "tag = DazaruMmiControl(0x0100), step = DoSetGestureStatus, warning = settings are missing."));
+        EXPECT_TRUE(sentFrames().empty());
+        EXPECT_EQ(record()->listToSet(), (KeyActionList{{4, 4}}));
+    }
+}
+
 class MmiGesturesTimeoutTest : public MmiGesturesTest {
 protected:
     MmiGesturesTimeoutTest() : MmiGesturesTest(50.0) {}

@@ -69,6 +69,37 @@ protected:
         return r.size() > before ? r[before] : Event{};
     }
 
+    // Runs a request that is to time out, with a touch read queued behind it, and returns the
+    // record that ended it; the read must never run, so it is the only record after it.
+    Event runTimingOut(const std::function<void()>& request) {
+        dev->clearRecords();
+        log->clear();
+        const size_t before = results().size();
+        request();
+        GetTouchStatusEx(kHandle);  // queued behind it, cleared by the time-out
+        EXPECT_TRUE(waitResults(before + 1));
+        EXPECT_TRUE(ctltest::eventually([&] { return device->getMmiControl()->getCurrentTask() == nullptr; }));
+        const std::vector<Event> r = results();
+        EXPECT_EQ(r.size(), before + 1);
+        return r.size() > before ? r[before] : Event{};
+    }
+
+    // Queues a record that did not come from an export, its block of `size` bytes, and returns
+    // what it delivered before the call returned.
+    std::vector<Event> queueWithBlock(int apiId, size_t size, double param1 = 0) {
+        dev->clearRecords();
+        log->clear();
+        rec.clear();
+        auto api = std::make_shared<BaseApiScheduleData>();
+        api->lockerKey = "MmiControlKey";
+        api->apiInfo.apiId = apiId;
+        api->apiInfo.handle = kHandle;
+        api->apiInfo.param1 = param1;
+        api->apiInfo.data.assign(size, 0x01);
+        device->addApi(api);
+        return results();
+    }
+
     // Whether the engine announced the command under this name.
     bool commandStarted(const std::string& name) const {
         for (const Event& e : rec.events())

@@ -14,6 +14,8 @@ constexpr uint16_t kAncControl = 0x0E06;
 constexpr uint16_t kNvReclaim = 0x0A03;
 constexpr uint16_t kCapability = 0x0E30;
 constexpr uint16_t kNvReload = 0x0A09;
+constexpr uint16_t kFindMe = 0x2C01;
+constexpr uint16_t kVaIndexKey = 0xF2EA;
 constexpr uint8_t kFail = 0x01;
 constexpr uint8_t kEdType = 0x03;
 
@@ -111,6 +113,9 @@ Bytes FeatureStore::answerLocked(FeatureNode& n, const NodeCall& c, int64_t& del
     case kNvReload:
         if (p.size() == 2) n.reloads.push_back(le16(p, 0));
         return framed(c, f, 0x5B, {p.size() == 2 ? f.status : kFail});
+    case kFindMe:
+        if (p.size() == 3) n.findMe.push_back(p);
+        return framed(c, f, 0x5B, {p.size() == 3 ? f.status : kFail});
     case kNvReclaim:
         ++n.reclaims;
         return framed(c, f, 0x5B, {p.size() == 2 ? f.status : kFail});
@@ -169,9 +174,13 @@ std::shared_ptr<FeatureStore> addMmiFeatures(EarbudPairSim& pair, const std::sha
     for (Earbud side : {Earbud::Agent, Earbud::Partner}) {
         const NodeHandler handler = [store, side, weak](const NodeCall& c) { return store->handle(side, c, weak); };
         for (uint16_t id : {kKeyEvent, kModuleQuery, kSealing, kEdInfo, kEdStatus, kAncControl, kNvReclaim, kCapability,
-                            kNvReload})
+                            kNvReload, kFindMe})
             pair.onCommand(pair.node(side), id, handler);
     }
+    pair.update([](EarbudPairSim& p) {
+        p.agent.nv[kVaIndexKey] = {0x00};
+        p.partner.nv[kVaIndexKey] = {0x00};
+    });
     store->update(Earbud::Agent, [](FeatureNode& n) { n.modules[6] = {0x02}; });
     store->update(Earbud::Partner, [](FeatureNode& n) { n.modules[6] = {0x02}; });
     return store;

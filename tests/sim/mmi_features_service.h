@@ -16,6 +16,8 @@
 //   0x0A03                NV reclaim: status only
 //   0x0E30                audio feature capability: status, one unused byte, the capability bytes
 //   0x0A09                NV reload: payload the key, recorded; status only
+//   0x2C01                find-me: payload three bytes, recorded; status only
+// Both nodes start with the voice-assistant index 0 under NV key 0xF2EA.
 //
 //   sim::EarbudPairSim pair(dev);
 //   auto features = sim::addMmiFeatures(pair, dev);
@@ -60,6 +62,7 @@ struct FeatureNode {
     int16_t passThruGain = 0;
     int reclaims = 0;
     std::vector<uint16_t> reloads;  // keys, in order
+    std::vector<Bytes> findMe;      // the three bytes of each find-me command, in order
     Bytes capability = {0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01};
     std::map<uint16_t, FeatureFault> faults;  // by command id
 };
