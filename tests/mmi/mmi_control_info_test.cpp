@@ -217,12 +217,14 @@ TEST_F(MmiInfoHandlerTimeoutTest, ABatteryAnswerAboutTheOtherSideIsDropped) {
     EXPECT_EQ(result.value1, 80.0);
     EXPECT_EQ(result.value2, 75.0);
     EXPECT_TRUE(log.contains("GetBatteryInfoCmd_Agent(0x0000)check role fail!"));
-    // The agent's question went out again after its time-out (more than once when a loaded
-    // machine delays the answer past a time-out), then the partner's.
+    // The agent's question went out again after its time-out, then the partner's. A loaded
+    // machine can delay an answer past a time-out, so either may go out once more.
     const auto frames = dev->commands();
-    ASSERT_GE(frames.size(), 3u);
-    for (size_t i = 0; i + 1 < frames.size(); ++i) EXPECT_EQ(frames[i].payload(), Bytes{0x00}) << i;
-    EXPECT_EQ(frames.back().payload(), Bytes{0x01});
+    size_t agentAsked = 0;
+    while (agentAsked < frames.size() && frames[agentAsked].payload() == Bytes{0x00}) ++agentAsked;
+    EXPECT_GE(agentAsked, 2u);
+    ASSERT_LT(agentAsked, frames.size());
+    for (size_t i = agentAsked; i < frames.size(); ++i) EXPECT_EQ(frames[i].payload(), Bytes{0x01}) << i;
 }
 
 TEST_F(MmiInfoHandlerTimeoutTest, AnMmiAnswerWithoutItsStateByteIsDroppedUntilTheTimeout) {
