@@ -7,7 +7,8 @@
  * Each --setting reads (touch) or changes (touch=0) one setting of the device once it is up;
  * settings_commands.h lists them, eq_commands.h the EQ commands (eq lists the stored EQs). A raw
  * NV read or write or a frame of one's own goes the same way (custom_commands.h) and prints the
- * result's bytes.
+ * result's bytes. The dongle command (dongle_commands.h) scans through the device as an LE Audio
+ * dongle, connects the first device found and lists the remote devices.
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
  *
@@ -31,6 +32,7 @@
 #include "DazaruHidCoreLib.h"
 #include "custom_commands.h"
 #include "device_report.h"
+#include "dongle_commands.h"
 #include "eq_commands.h"
 #include "firmware_update.h"
 #include "settings_commands.h"
@@ -105,6 +107,7 @@ static void on_result(Result result) {
     device_report_on_result(&result);
     dz_settings_on_result(&result);
     dz_eq_on_result(&result);
+    dz_dongle_on_result(&result);
 }
 
 static void usage(const char* program) {
@@ -118,8 +121,9 @@ static void usage(const char* program) {
             "  --setting    NAME reads a setting, NAME=VALUE changes it (sidetone=ONOFF,LEVEL);\n"
             "               names: %s;\n"
             "               the EQ: %s;\n"
-            "               or a raw command: %s (KEY a number, HEX pairs of hex digits)\n",
-            program, dz_setting_names, dz_eq_command_names, dz_custom_command_names);
+            "               or a raw command: %s (KEY a number, HEX pairs of hex digits);\n"
+            "               or, through a dongle: %s\n",
+            program, dz_setting_names, dz_eq_command_names, dz_custom_command_names, dz_dongle_command_names);
 }
 
 static int parse_number(const char* text, long* out) {
@@ -214,6 +218,7 @@ int main(int argc, char** argv) {
         int done = dz_run_setting_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_eq_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_custom_command((uint16_t)handle, settings[i], wait_ms);
+        if (done < 0) done = dz_run_dongle_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) {
             fprintf(stderr, "unknown setting command: %s\n", settings[i]);
             usage(argv[0]);
