@@ -208,6 +208,19 @@ void DazaruSdkManager::deliverLeaResult(uint16_t handle, BaseMessage& record, Ap
     if (const std::shared_ptr<DazaruLEAControl> control = local->getLEAControl()) control->updateResult(record, recordId);
 }
 
+void DazaruSdkManager::setDevLinkType(uint16_t handle, uint8_t linkType) {
+    if (const std::shared_ptr<DazaruBaseDevice> device = getDevice(handle)) device->setDevLinkType(linkType);
+}
+
+void DazaruSdkManager::getLEADeviceList(uint16_t handle) {
+    if (const std::shared_ptr<DazaruBaseDevice> device = getDevice(handle)) device->getLEADeviceList();
+}
+
+void DazaruSdkManager::getAllDeviceInfoList(uint16_t handle) {
+    if (const std::shared_ptr<DazaruBaseDevice> device = getDevice(handle))
+        device->queueApiRecord(ApiId::LEA_GET_ALL_DEVICE_INFO_LIST, ControlKind::LEA, 0, 0, {});
+}
+
 bool DazaruSdkManager::isDoingCommit(uint16_t handle) const {
     const std::shared_ptr<DazaruBaseDevice> device = getDevice(handle);
     return device && device->isDoingCommit();

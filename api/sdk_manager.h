@@ -79,6 +79,9 @@ public:
     void removeRemoteDevice(uint16_t handle, const std::vector<uint8_t>& address) override;
     void setStoredName(uint16_t handle, const std::vector<uint8_t>& name) override;
     void deliverLeaResult(uint16_t handle, BaseMessage& record, ApiRecordId recordId) override;
+    void setDevLinkType(uint16_t handle, uint8_t linkType) override;
+    void getLEADeviceList(uint16_t handle) override;
+    void getAllDeviceInfoList(uint16_t handle) override;
     bool isDoingCommit(uint16_t handle) const override;
 
     // Test seam: called with the handle at the start of every device look-up by handle; a probe

@@ -22,6 +22,9 @@ public:
     void removeRemoteDevice(uint16_t, const std::vector<uint8_t>&) override {}
     void setStoredName(uint16_t, const std::vector<uint8_t>&) override {}
     void deliverLeaResult(uint16_t, BaseMessage&, ApiRecordId) override {}
+    void setDevLinkType(uint16_t, uint8_t) override {}
+    void getLEADeviceList(uint16_t) override {}
+    void getAllDeviceInfoList(uint16_t) override {}
     bool isDoingCommit(uint16_t) const override { return false; }
     std::array<uint8_t, 2> relayDestination() const override {
         const uint16_t v = mDestination.load();

@@ -53,6 +53,12 @@ public:
     // Delivers a record through the LE Audio control of the handle's local device (made when it
     // has none), as a result of the API record recordId.
     virtual void deliverLeaResult(uint16_t handle, BaseMessage& record, ApiRecordId recordId) = 0;
+    // The requests the LE Audio control's follow-ups make of the handle's device: the dev link type
+    // stored and SET_DEV_LINK_TYPE queued with it; LEA_GET_DEVICE_LIST with the stored one;
+    // LEA_GET_ALL_DEVICE_INFO_LIST. A handle without a device queues nothing.
+    virtual void setDevLinkType(uint16_t handle, uint8_t linkType) = 0;
+    virtual void getLEADeviceList(uint16_t handle) = 0;
+    virtual void getAllDeviceInfoList(uint16_t handle) = 0;
     // Whether the firmware-update control that the device's target selects is committing.
     virtual bool isDoingCommit(uint16_t handle) const = 0;
 

@@ -11,7 +11,8 @@
  * settings_commands.h lists them, eq_commands.h the EQ commands (eq lists the stored EQs). A raw
  * NV read or write or a frame of one's own goes the same way (custom_commands.h) and prints the
  * result's bytes, and so does a log dump of the device into the current directory
- * (dump_commands.h).
+ * (dump_commands.h). The dongle command (dongle_commands.h) scans through the device as an LE
+ * Audio dongle, connects the first device found and lists the remote devices.
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
  *
@@ -37,6 +38,7 @@
 #include "custom_commands.h"
 #include "dump_commands.h"
 #include "device_report.h"
+#include "dongle_commands.h"
 #include "eq_commands.h"
 #include "firmware_update.h"
 #include "settings_commands.h"
@@ -112,6 +114,7 @@ static void on_result(Result result) {
     device_report_on_result(&result);
     dz_settings_on_result(&result);
     dz_eq_on_result(&result);
+    dz_dongle_on_result(&result);
 }
 
 static void print_image_info(const char* path) {
@@ -143,9 +146,10 @@ static void usage(const char* program) {
             "               the EQ: %s;\n"
             "               or a raw command: %s (KEY a number, HEX pairs of hex digits);\n"
             "               or a dump into the current directory: %s\n"
+            "               or, through a dongle: %s\n"
             "  --image-info what the image file holds, read without a device\n",
             program, dz_setting_names, dz_eq_command_names, dz_custom_command_names,
-            dz_dump_command_names);
+            dz_dump_command_names, dz_dongle_command_names);
 }
 
 static int parse_number(const char* text, long* out) {
@@ -263,6 +267,7 @@ int main(int argc, char** argv) {
         if (done < 0) done = dz_run_eq_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_custom_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_dump_command((uint16_t)handle, settings[i], wait_ms);
+        if (done < 0) done = dz_run_dongle_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) {
             fprintf(stderr, "unknown setting command: %s\n", settings[i]);
             usage(argv[0]);

@@ -609,4 +609,55 @@ DZ_API void GetRemoteDeviceStatus(uint16_t handle, DzRemoteDeviceAddress address
 /* The handle of the first connected entry of that link type; 0xFFFF when there is none. */
 DZ_API uint16_t GetRemoteDeviceIdByLinkType(uint16_t handle, uint8_t link_type);
 
+/* ---- LE Audio dongle requests ----
+ * Each queues its request on the handle's device and returns at once; a handle that names no
+ * device queues nothing. Results come through the API-result callback: 14000 stream mode (also
+ * STATUS_NOTIFY when the dongle changes it), 14001 stream mode refused, 15000 scan report (only
+ * while a scan runs), 15001 remote-device list, 15002/15003 connected/disconnected (the request's
+ * acceptance, or STATUS_NOTIFY with the address when the dongle reports it), 15004 a remote
+ * device's status, 15005 active device, 15006 broadcast device, 15007 paired record removed,
+ * 15008 link type, 15009/15010 dongle mode, 15011-15013 BIS name, QoS and code. */
+
+#pragma pack(push, 1)
+/* A broadcast device as SetLEABroadcastDevice sends it: the first length data bytes. */
+typedef struct DzBroadcastDevice {
+    uint8_t length;
+    uint8_t data[1024];
+} DzBroadcastDevice;
+#pragma pack(pop)
+
+DZ_API void GetLeaDongleStreamModeEx(uint16_t handle);
+/* Modes 0 to 2; another is refused with 14001. */
+DZ_API void SetLeaDongleStreamModeEx(uint16_t handle, uint8_t LEA_dongle_stream_mode);
+DZ_API void ScanRemoteDevice(uint16_t handle, uint16_t scan_value);
+DZ_API void StopScanRemoteDevice(uint16_t handle);
+/* Stops a scan first; in connection mode 4 selects the record's link type first. */
+DZ_API void ConnectRemoteDevice(uint16_t handle, DzRemoteDeviceAddress address);
+DZ_API void DisconnectRemoteDevice(uint16_t handle, DzRemoteDeviceAddress address);
+DZ_API void QueryRemoteDeviceStatus(uint16_t handle, DzRemoteDeviceAddress address);
+DZ_API void QueryRemoteDeviceList(uint16_t handle);
+/* Selects the record's link type, then removes the address from the dongle's paired records. */
+DZ_API void RemovePairedRecord(uint16_t handle, DzRemoteDeviceAddress address);
+DZ_API void GetAudioActiveDevice(uint16_t handle);
+/* Selects the listed remote device with that address (255 when none is listed). */
+DZ_API void SetAudioActiveDevice(uint16_t handle, DzRemoteDeviceAddress address);
+DZ_API void SetDevLinkType(uint16_t handle, uint8_t link_type);
+DZ_API void GetLEABroadcastDevice(uint16_t handle);
+DZ_API void SetLEABroadcastDevice(uint16_t handle, DzBroadcastDevice device);
+DZ_API void QueryRemoteAllDeviceInfoList(uint16_t handle);
+DZ_API void GetDongleMode(uint16_t handle);
+DZ_API void SetDongleMode(uint16_t handle, uint8_t mode);
+DZ_API void GetDongleBisName(uint16_t handle);
+DZ_API void GetDongleBisQos(uint16_t handle);
+DZ_API void GetDongleBisCode(uint16_t handle);
+/* Zero-terminated texts: a name of at most 34 bytes, a QoS as hex text of at most 3 bytes, a code
+ * of at most 16 bytes; longer ones are refused (15011-15013, STATUS_CANCEL), never cut. A null
+ * text queues nothing. */
+DZ_API void SetDongleBisName(uint16_t handle, const char* name);
+DZ_API void SetDongleBisQos(uint16_t handle, const char* qos);
+DZ_API void SetDongleBisCode(uint16_t handle, const char* code);
+/* Keyboard/mouse lists through a dongle: the list of one link type, or of all three. */
+DZ_API void QueryRemoteDeviceListLinkType(uint16_t handle, uint8_t link_type);
+DZ_API void QueryRemoteDeviceList3IN1(uint16_t handle);
+
 #endif /* DAZARU_HID_CORE_LIB_H */

@@ -11,6 +11,7 @@
 #include "tests/sim/common_queries_service.h"
 #include "tests/sim/device_info_service.h"
 #include "tests/sim/dump_service.h"
+#include "tests/sim/dongle_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/fota_service.h"
 #include "tests/sim/eq_handlers.h"
@@ -30,6 +31,7 @@ struct PluggedPair {
     std::shared_ptr<sim::EqDevice> eq;
     std::shared_ptr<sim::UcStore> uc;
     std::shared_ptr<sim::DumpStore> dumps;
+    std::shared_ptr<sim::DongleStore> dongle;
 };
 
 std::mutex gMutex;
@@ -109,6 +111,18 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         }
     });
     plugged.eq->setRunningIndex(sim::Earbud::Agent, 1);
+    // The agent acts as an LE Audio dongle too: a scan finds a mouse it was paired with before.
+    plugged.dongle = sim::addDongle(*plugged.pair);
+    const sim::Bytes mouse = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7};
+    plugged.dongle->setList(sim::DongleList::Paired, 1, {{mouse, 0x05, 0x00, 0x00}});
+    plugged.dongle->setName(mouse, text("Vove Mouse"));
+    plugged.dongle->setRemoteChannel(0x05, 1);
+    // The report: the address, a signal strength of -59 dB, the name.
+    sim::Bytes report = mouse;
+    report.push_back(0xC5);
+    const sim::Bytes name = text("Vove Mouse");
+    report.insert(report.end(), name.begin(), name.end());
+    plugged.dongle->setScanReports({report});
     // Relayed frames carry the routing byte 0x80; the agent takes them and relays.
     plugged.pair->mapChannel(0x80, &plugged.pair->agent);
     sim::plug(plugged.device);

@@ -209,6 +209,37 @@ int main(void) {
     GetRemoteDeviceListResult(0x0000, 0, &remote);
     CHECK(remote.status.handle == 0xA5A5);
 
+    /* The dongle requests on a handle of no device queue nothing. */
+    CHECK(sizeof(DzBroadcastDevice) == 1025);
+    DzRemoteDeviceAddress address = {{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7}, 4};
+    DzBroadcastDevice broadcast;
+    memset(&broadcast, 0, sizeof broadcast);
+    GetLeaDongleStreamModeEx(0x0700);
+    SetLeaDongleStreamModeEx(0x0700, 1);
+    ScanRemoteDevice(0x0700, 30);
+    StopScanRemoteDevice(0x0700);
+    ConnectRemoteDevice(0x0700, address);
+    DisconnectRemoteDevice(0x0700, address);
+    QueryRemoteDeviceStatus(0x0700, address);
+    QueryRemoteDeviceList(0x0700);
+    RemovePairedRecord(0x0700, address);
+    GetAudioActiveDevice(0x0700);
+    SetAudioActiveDevice(0x0700, address);
+    SetDevLinkType(0x0700, 4);
+    GetLEABroadcastDevice(0x0700);
+    SetLEABroadcastDevice(0x0700, broadcast);
+    QueryRemoteAllDeviceInfoList(0x0700);
+    GetDongleMode(0x0700);
+    SetDongleMode(0x0700, 12);
+    GetDongleBisName(0x0700);
+    GetDongleBisQos(0x0700);
+    GetDongleBisCode(0x0700);
+    SetDongleBisName(0x0700, "name");
+    SetDongleBisQos(0x0700, "010203");
+    SetDongleBisCode(0x0700, NULL);
+    QueryRemoteDeviceListLinkType(0x0700, 5);
+    QueryRemoteDeviceList3IN1(0x0700);
+
     /* No device with these ids. */
     CHECK(InitializeDazaruSDKEx(params(0x1234, 0x0001, 0)) == -1);
 

@@ -205,13 +205,16 @@ TEST_F(LeaSettingsTimeoutTest, AStreamModeIndicationIsNotTheReadsAnswer) {
     queue(std::make_shared<GetLeaDongleStreamModeTask>(dongleHandle));
     ASSERT_TRUE(ctltest::eventually([&] { return sentFrames().size() == 1; }));
     sim::notifyStreamMode(*dev, *dongle, 2);
-    ASSERT_TRUE(ctltest::eventually([&] { return log->contains("00055D040006220002"); }));
-    EXPECT_TRUE(results().empty());
-    EXPECT_EQ(control->windowCommandNames(), std::vector<std::string>{"GetLeaDongleStreamModeCmd(0x0000)"});
-    dongle->silence(0x2206, false);
+    // The LE Audio control reports the change; the read still waits for its answer.
     ASSERT_TRUE(waitResults(1));
     EXPECT_EQ(results()[0].type, 14000);
-    EXPECT_EQ(results()[0].value1, 2);  // from the resend's answer
+    EXPECT_EQ(results()[0].status, kStatusNotify);
+    EXPECT_EQ(control->windowCommandNames(), std::vector<std::string>{"GetLeaDongleStreamModeCmd(0x0000)"});
+    dongle->silence(0x2206, false);
+    ASSERT_TRUE(waitResults(2));
+    EXPECT_EQ(results()[1].type, 14000);
+    EXPECT_EQ(results()[1].status, 0);
+    EXPECT_EQ(results()[1].value1, 2);  // from the resend's answer
     EXPECT_GE(sentFrames().size(), 2u);
 }
 

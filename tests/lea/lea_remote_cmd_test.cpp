@@ -59,12 +59,19 @@ class LeaRemoteTest : public DongleFixture {
 protected:
     explicit LeaRemoteTest(double clockFactor = 1.0) : DongleFixture(clockFactor) {}
 
+    // The tasks' records, without the dongle's connection notices that follow its connect answers.
+    std::vector<Event> answers() const {
+        std::vector<Event> out;
+        for (const Event& e : results())
+            if (e.status != kStatusNotify) out.push_back(e);
+        return out;
+    }
     Event runOne(std::shared_ptr<DazaruBaseTask> task) {
-        const size_t before = results().size();
+        const size_t before = answers().size();
         queue(std::move(task));
-        EXPECT_TRUE(waitResults(before + 1));
+        EXPECT_TRUE(ctltest::eventually([&] { return answers().size() >= before + 1; }));
         EXPECT_TRUE(waitIdle());
-        const std::vector<Event> r = results();
+        const std::vector<Event> r = answers();
         return r.size() > before ? r[before] : Event{};
     }
 
@@ -157,7 +164,7 @@ TEST_F(LeaRemoteTest, EachTaskSendsItsFrameAndReportsItsRecord) {
         EXPECT_EQ(e.value1, row.value1);
         EXPECT_EQ(e.value2, 0);
         EXPECT_EQ(e.rawMessage, concat(row.message, Bytes(1024 - row.message.size(), 0x00)));
-        EXPECT_EQ(results().size(), 1u);
+        EXPECT_EQ(answers().size(), 1u);
         if (row.check) row.check();
     }
 }
@@ -271,7 +278,7 @@ TEST_F(LeaRemoteTimeoutTest, AFailedStatusIsResentAtOnceAndReportedFailed) {
     EXPECT_EQ(e.type, -1);
     EXPECT_EQ(e.status, kStatusFail);
     EXPECT_EQ(e.message, "LEA_GET_DEVICE_STATUS->VoveLEAGetDeviceStatus(0x0000):ERROR_STATUS fail");
-    EXPECT_EQ(results().size(), 1u);
+    EXPECT_EQ(answers().size(), 1u);
     EXPECT_TRUE(list().empty());
 }
 
@@ -282,10 +289,11 @@ TEST_F(LeaRemoteTimeoutTest, ShortAnswersAndWrongEchoesAreRefused) {
         std::function<void()> fault;
         Make make;
         int32_t resultCode;
+        bool listed = false;  // the dongle's connection notice lists the device
     };
     const Row rows[] = {
         // The connection indication behind each answer is refused last, as not an answer (3).
-        {"connect, 14 bytes", [&] { dongle->cutAnswer(0x2C92, 14); }, withAddress<LEAConnectTask>(kAddress), 3},
+        {"connect, 14 bytes", [&] { dongle->cutAnswer(0x2C92, 14); }, withAddress<LEAConnectTask>(kAddress), 3, true},
         {"status, 16 bytes", [&] { dongle->cutAnswer(0x2C93, 16); }, withAddress<LEAGetDeviceStatusTask>(kAddress), 34},
         {"removal, 13 bytes", [&] { dongle->cutAnswer(0x2C97, 13); }, withAddress<LEARemovePairedRecordTask>(kAddress),
          34},
@@ -299,8 +307,12 @@ TEST_F(LeaRemoteTimeoutTest, ShortAnswersAndWrongEchoesAreRefused) {
         row.fault();
         rec.clear();
         dev->clearRecords();
+        const size_t listedBefore = list().size();
         auto task = row.make(dongleHandle);
         const Event e = runOne(task);
+        if (!row.listed) {
+            EXPECT_EQ(list().size(), listedBefore);
+        }
         EXPECT_EQ(sentFrames().size(), 4u);
         EXPECT_EQ(e.status, kStatusTimeout);
         EXPECT_EQ(task->mTaskCmdList[0]->mResultCode, row.resultCode);
@@ -308,7 +320,6 @@ TEST_F(LeaRemoteTimeoutTest, ShortAnswersAndWrongEchoesAreRefused) {
         for (uint16_t id : {0x2C92, 0x2C93, 0x2C95, 0x2C97}) dongle->cutAnswer(id, 0);
         dongle->wrongEcho(0x2C95, false);
     }
-    EXPECT_EQ(list().size(), 0u);
 }
 
 }  // namespace

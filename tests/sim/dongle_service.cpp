@@ -22,6 +22,9 @@ constexpr uint16_t kConnect = 0x2C92;
 constexpr uint16_t kDeviceStatus = 0x2C93;
 constexpr uint16_t kActiveDevice = 0x2C95;
 constexpr uint16_t kRemovePaired = 0x2C97;
+constexpr uint16_t kScanReport = 0x2C91;
+constexpr uint16_t kScanReportSecondForm = 0x2CB0;
+constexpr uint16_t kConnectionLinkType = 0x2CB1;
 constexpr uint8_t kRead = 0x00;
 constexpr uint8_t kWrite = 0x01;
 
@@ -38,6 +41,12 @@ constexpr size_t kAddressLength = 7;
 constexpr size_t kHeaderLength = 6;  // start, type, length, id
 constexpr uint8_t kFail = 0x01;
 constexpr uint8_t kUnknown = 0xFF;
+
+Bytes scanReportFrame(const Bytes& report, bool secondForm) {
+    Bytes payload{0x00};
+    payload.insert(payload.end(), report.begin(), report.end());
+    return frame::vove(0x05, 0x5D, secondForm ? kScanReportSecondForm : kScanReport, payload);
+}
 
 const uint16_t kCommands[] = {kGetLinkType,  kSetLinkType,     kConnectedList, kPairedList, kDeviceName,
                               kAgentChannel, kBroadcastDevice, kBisName,       kBisQos,     kBisCode,
@@ -130,6 +139,11 @@ void DongleStore::setActiveDevice(uint8_t id) {
     active_ = id;
 }
 
+void DongleStore::setScanReports(std::vector<Bytes> reports) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scanReports_ = std::move(reports);
+}
+
 bool DongleStore::scanning() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return scanning_;
@@ -198,10 +212,7 @@ Bytes DongleStore::connectAnswer(const NodeCall& c) {
                                    [&](const DongleEntry& e) { return e.address == address; }),
                     connected.end());
     if (p[0] == 1) connected.push_back(entry);
-    Bytes indication{0x00, p[0]};
-    indication.insert(indication.end(), address.begin(), address.end());
-    indication.insert(indication.end(), {entry.remoteId, entry.status1});
-    followUp_ = frame::vove(0x05, 0x5D, kConnect, indication);
+    followUp_ = connectionIndication(p[0], entry);
     Bytes body{p[0]};
     const Bytes echoed = echoedAddress(address);
     body.insert(body.end(), echoed.begin(), echoed.end());
@@ -286,6 +297,11 @@ Bytes DongleStore::answerOf(const NodeCall& c) {
         if (p.size() != 3) return c.response(kFail, {});
         scanning_ = p[0] == 1;
         scanDuration_ = static_cast<uint16_t>(p[1] | p[2] << 8);
+        if (scanning_)
+            for (const Bytes& report : scanReports_) {
+                const Bytes f = scanReportFrame(report, false);
+                followUp_.insert(followUp_.end(), f.begin(), f.end());
+            }
         return c.response(0x00, {});
     case kConnect: return connectAnswer(c);
     case kDeviceStatus: return statusAnswer(c);
@@ -339,6 +355,23 @@ std::shared_ptr<DongleStore> addDongle(EarbudPairSim& pair) {
     for (uint16_t id : kCommands)
         pair.onCommand(pair.agent, id, [store](const NodeCall& c) { return store->handle(c); });
     return store;
+}
+
+Bytes connectionIndication(uint8_t state, const DongleEntry& entry, int linkType) {
+    Bytes payload{0x00};
+    if (linkType >= 0) payload.push_back(static_cast<uint8_t>(linkType));
+    payload.push_back(state);
+    payload.insert(payload.end(), entry.address.begin(), entry.address.end());
+    payload.insert(payload.end(), {entry.remoteId, entry.status1});
+    return frame::vove(0x05, 0x5D, linkType >= 0 ? kConnectionLinkType : kConnect, payload);
+}
+
+void notifyConnection(SimDevice& dev, uint8_t state, const DongleEntry& entry, int linkType) {
+    dev.queueFrame(0x00, connectionIndication(state, entry, linkType));
+}
+
+void notifyScanReport(SimDevice& dev, const Bytes& report, bool secondForm) {
+    dev.queueFrame(0x00, scanReportFrame(report, secondForm));
 }
 
 void notifyStreamMode(SimDevice& dev, DongleStore& store, uint8_t mode) {

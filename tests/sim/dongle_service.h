@@ -92,6 +92,8 @@ public:
 
     uint8_t activeDevice() const;
     void setActiveDevice(uint8_t id);
+    // Sent as 0x2C91 reports right behind the answer of each scan start.
+    void setScanReports(std::vector<Bytes> reports);
     // What the last scan command asked (no scan, 0 before any).
     bool scanning() const;
     uint16_t scanDuration() const;
@@ -128,6 +130,7 @@ private:
     uint8_t active_ = 0;
     bool scanning_ = false;
     uint16_t scanDuration_ = 0;
+    std::vector<Bytes> scanReports_;
     // Sent after the answer of the command being handled.
     Bytes followUp_;
 
@@ -141,5 +144,15 @@ std::shared_ptr<DongleStore> addDongle(EarbudPairSim& pair);
 // Sets the stream mode and reports it unasked on channel 0x00: type 0x5D, id 0x2206, a zero
 // byte, then the mode.
 void notifyStreamMode(SimDevice& dev, DongleStore& store, uint8_t mode);
+
+// A scan report unasked on channel 0x00: id 0x2C91, or 0x2CB0 for the second form; a zero byte,
+// then the report's bytes.
+void notifyScanReport(SimDevice& dev, const Bytes& report, bool secondForm = false);
+
+// A connection state unasked: id 0x2C92 (00, the state, the address, remote id, first status
+// byte) or, given a link type, 0x2CB1 (00, the link type, then as 0x2C92). Sent on channel 0x00
+// and not kept in any list.
+Bytes connectionIndication(uint8_t state, const DongleEntry& entry, int linkType = -1);
+void notifyConnection(SimDevice& dev, uint8_t state, const DongleEntry& entry, int linkType = -1);
 
 }  // namespace sim
