@@ -16,7 +16,9 @@
  *                                     254 even ones, any other all; each takes the action)
  *   voice-assistant | voice-assistant=INDEX (0-3 or 255)
  *   find-me=CHANNEL,BEHAVIOUR         phone=ACTION (0, 1 or 2)
- *   busy-light | busy-light=STATUS */
+ *   busy-light | busy-light=STATUS
+ *   report-rate | report-rate=RATE    dpi | dpi=STAGE,DPI        battery (the mouse's, read only)
+ *                                     keyboard/mouse chip (--target 12) */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 #define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 
