@@ -145,7 +145,7 @@ static void usage(const char* program) {
             "               names: %s;\n"
             "               the EQ: %s;\n"
             "               or a raw command: %s (KEY a number, HEX pairs of hex digits);\n"
-            "               or a dump into the current directory: %s\n"
+            "               or a dump into the current directory: %s;\n"
             "               or, through a dongle: %s\n"
             "  --image-info what the image file holds, read without a device\n",
             program, dz_setting_names, dz_eq_command_names, dz_custom_command_names,

@@ -10,8 +10,8 @@
 #include "examples/sim/simulated_earbud_info.h"
 #include "tests/sim/common_queries_service.h"
 #include "tests/sim/device_info_service.h"
-#include "tests/sim/dump_service.h"
 #include "tests/sim/dongle_service.h"
+#include "tests/sim/dump_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/fota_service.h"
 #include "tests/sim/eq_handlers.h"
@@ -30,8 +30,8 @@ struct PluggedPair {
     std::shared_ptr<sim::FotaService> fota;
     std::shared_ptr<sim::EqDevice> eq;
     std::shared_ptr<sim::UcStore> uc;
-    std::shared_ptr<sim::DumpStore> dumps;
     std::shared_ptr<sim::DongleStore> dongle;
+    std::shared_ptr<sim::DumpStore> dumps;
 };
 
 std::mutex gMutex;

@@ -342,6 +342,39 @@ TEST_F(LeaControlTest, TheDeviceListInConnectionModeFourFollowsTheLinkType) {
     EXPECT_STREQ(entry.name, "Buds");
 }
 
+TEST_F(LeaControlTest, TheLinkTypeReadsFollowUpsQueueTheirRequests) {
+    device->mConnectionMode = 4;
+    dongle->setReportedLinkType(2);
+    dongle->setList(sim::DongleList::Connected, 2, {{kAddress, 0x05, 0x10, 0x20}});
+    struct Row {
+        const char* what;
+        double param1;
+        std::vector<Bytes> frames;
+        std::vector<Want> records;
+    };
+    const Row rows[] = {
+        {"no follow-up", 3.0, {wire(0x2CB3)}, {{15008, 0, 0}}},
+        // The link type stored and selected, then the bonded devices by that link type.
+        {"2.0: the bonded list",
+         2.0,
+         {wire(0x2CB3), wire(0x2CB2, {0x02}), wire(0x2CB3), wire(0x2CB2, {0x02}), wire(0x2C96), wire(0x2C94),
+          wire(0x2CB2, {0x02}), wire(0x2C98, kAddress), wireOn(0x05, 0x0CD4, {})},
+         {{15008, 0, 0}, {-1, 0, 0}, {15008, 0, 0}, {-1, 0, 0}, {-1, 0, 0}, {15001, 0, 1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        device->mDevLinkType = 0;
+        rec.clear();
+        dev->clearRecords();
+        api(74, row.param1);
+        EXPECT_TRUE(waitResults(row.records.size()));
+        EXPECT_TRUE(waitIdle());
+        EXPECT_EQ(sentFrames(), row.frames);
+        EXPECT_EQ(wants(), row.records);
+        EXPECT_EQ(device->mDevLinkType.load(), row.param1 == 2.0 ? 2 : 0);
+    }
+}
+
 TEST_F(LeaControlTest, SetAudioActiveDeviceSendsTheListedGroupId) {
     dongle->setList(sim::DongleList::Connected, 1, {{kAddress, 0x05, 0x03, 0x20}});
     QueryRemoteDeviceStatus(dongleHandle, kAddressRecord);
