@@ -15,6 +15,7 @@
 #include "engine/api_scheduler.h"
 #include "engine/codes.h"
 #include "engine/common_control.h"
+#include "engine/name_tables.h"
 #include "fota/bt_hid_fota_control.h"
 #include "fota/fota_control.h"
 #include "fota/lea_fota_control.h"
@@ -205,14 +206,7 @@ void DazaruBaseDevice::reportConnectedRemoteDevice(uint8_t) {}
 
 void DazaruBaseDevice::setStoredChannel(uint8_t) {}
 
-std::string DazaruBaseDevice::deviceTypeName(int deviceType) {
-    switch (deviceType) {
-    case 0: return "HEADSET";
-    case 1: return "EARBUDS";
-    case 2: return "DONGLE";
-    default: return "UNKNOWN";
-    }
-}
+std::string DazaruBaseDevice::deviceTypeName(int deviceType) { return ::deviceTypeName(deviceType); }
 
 std::string DazaruBaseDevice::linkTypeName(int linkType) {
     switch (linkType) {
@@ -536,10 +530,10 @@ void DazaruBaseDevice::setPowerSaving(uint32_t idle1timeout, uint32_t idle2timeo
 
 void DazaruBaseDevice::getPowerSaving() { queueRequest(ApiId::RU9275_GET_POWERSAVING, 0, 0, {}); }
 
-void DazaruBaseDevice::setKeyReMap(KeyRemapRecord remap) {
+void DazaruBaseDevice::setKeyReMap(MouseKeyReMapInfo remap) {
     std::vector<uint8_t> block(kApiKeyRemapBlockSize);
     std::memcpy(block.data(), &remap, sizeof remap);
-    queueRequest(ApiId::RU9275_SET_KEYREMAP, remap.keyId, remap.keyType, std::move(block));
+    queueRequest(ApiId::RU9275_SET_KEYREMAP, remap.keyid, remap.keytype, std::move(block));
 }
 
 void DazaruBaseDevice::mouseChangeProfile(int32_t deviceType, uint8_t profile) {

@@ -154,7 +154,7 @@ public:
     void getReportRate();
     void setPowerSaving(uint32_t idle1timeout, uint32_t idle2timeout, uint32_t standbytimeout);
     void getPowerSaving();
-    void setKeyReMap(KeyRemapRecord remap);
+    void setKeyReMap(MouseKeyReMapInfo remap);
     void mouseChangeProfile(int32_t deviceType, uint8_t profile);
     void mouseGetProfile(int32_t deviceType);
     void mouseRestoreSetting(int32_t deviceType);

@@ -6,6 +6,7 @@
 #include "DazaruHidCoreLib.h"
 #include "api/base_device.h"
 #include "api/export_guard.h"
+#include "mmi/anc_data.h"
 #include "mmi/device_info.h"
 #include "mmi/environment_detection.h"
 
@@ -31,8 +32,20 @@ DZ_SAME_FIELD(channel);
 DZ_SAME_FIELD(reserved_2);
 #undef DZ_SAME_FIELD
 
+static_assert(sizeof(DzAncSettings) == 24 && offsetof(DzAncSettings, gain1) == 8 && offsetof(DzAncSettings, gain2) == 16,
+              "noise-cancellation record layout");
+
 namespace {
 constexpr int32_t kUnknownProductCategory = 26;
+
+// The passthrough capability level of the handle: 1 until the device reported one.
+template <class Test>
+bool passthroughLevelIs(const char* name, uint16_t handle, Test test) {
+    return exports::guarded(name, handle, false, [&] {
+        const std::shared_ptr<AncData> record = AncDataMap::getInstance().getAncData(handle);
+        return record && test(record->passthroughLevel());
+    });
+}
 }  // namespace
 
 DZ_API void GetDeviceInfoResultEx(uint16_t handle, DzDeviceInfoResult* agent, DzDeviceInfoResult* partner) {
@@ -68,4 +81,29 @@ DZ_API void GetEnvironmentDetectionInfoResultEx(uint16_t handle, DzEnvironmentDe
         info->ed_value1 = data.mEdValue1;
         info->ed_value2 = data.mEdValue2;
     });
+}
+
+DZ_API void GetAncSettingsResultEx(uint16_t handle, DzAncSettings* settings) {
+    if (!settings) return;
+    exports::guardedVoid(__func__, handle, [&] {
+        const std::shared_ptr<AncData> record = AncDataMap::getInstance().getAncData(handle);
+        if (!record) return;
+        const AncSettings s = record->settings();
+        settings->word1 = s.mAncMode;
+        settings->word2 = s.mAncParam;
+        settings->gain1 = s.mAncGain;
+        settings->gain2 = s.mPassThruGain;
+    });
+}
+
+DZ_API bool IsHybridPassthruSupported(uint16_t handle) {
+    return passthroughLevelIs(__func__, handle, [](int32_t level) { return level >= 2; });
+}
+
+DZ_API bool IsAdaptivePassthruSupported(uint16_t handle) {
+    return passthroughLevelIs(__func__, handle, [](int32_t level) { return level == 3; });
+}
+
+DZ_API bool IsHwVividPassthruSupported(uint16_t handle) {
+    return passthroughLevelIs(__func__, handle, [](int32_t level) { return level >= 4; });
 }

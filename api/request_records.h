@@ -1,6 +1,9 @@
 // Host records that request methods copy into API record blocks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "dazaru_key_remap.h"
 
 // Noise-cancellation settings, 24 bytes.
 struct AncSettingsRecord {
@@ -18,12 +21,19 @@ struct GestureSettingsRecord {
 };
 static_assert(sizeof(GestureSettingsRecord) == 44, "gesture record layout");
 
-// Mouse key remap, packed to 204 bytes; the handler reads the rest.
-#pragma pack(push, 1)
-struct KeyRemapRecord {
-    uint8_t keyId = 0;
-    uint8_t keyType = 0;
-    uint8_t body[202] = {};
-};
-#pragma pack(pop)
-static_assert(sizeof(KeyRemapRecord) == 204, "key remap record layout");
+// Key remaps (MarcoKeyEvent, MouseKeyReMapInfo, KBKeyReMapInfo): the host's packed records,
+// copied byte for byte into the 204- and 174-byte blocks.
+static_assert(sizeof(MarcoKeyEvent) == 5 && offsetof(MarcoKeyEvent, pressstarttime) == 1 &&
+                  offsetof(MarcoKeyEvent, keyinterveltime) == 3,
+              "macro event layout");
+static_assert(sizeof(MouseKeyReMapInfo) == 204 && offsetof(MouseKeyReMapInfo, consumerkeycode) == 2 &&
+                  offsetof(MouseKeyReMapInfo, marco_name) == 6 && offsetof(MouseKeyReMapInfo, marcoplaymode) == 22 &&
+                  offsetof(MouseKeyReMapInfo, marcorepeattime) == 23 &&
+                  offsetof(MouseKeyReMapInfo, marcoevents) == 24 &&
+                  offsetof(MouseKeyReMapInfo, firekeyrepeattimes) == 199 &&
+                  offsetof(MouseKeyReMapInfo, dpiAction) == 201 && offsetof(MouseKeyReMapInfo, dpilockval) == 202,
+              "mouse key remap layout");
+static_assert(sizeof(KBKeyReMapInfo) == 174 && offsetof(KBKeyReMapInfo, mouse) == 6 &&
+                  offsetof(KBKeyReMapInfo, marco_name) == 7 && offsetof(KBKeyReMapInfo, marcoplaymode) == 23 &&
+                  offsetof(KBKeyReMapInfo, marcoevents) == 24,
+              "keyboard key remap layout");

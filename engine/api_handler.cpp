@@ -14,7 +14,7 @@ bool runApiHandlers(DazaruCommonControl& control, const std::vector<ApiHandlerRo
     logControlLine(control, ", step = execApi");
     for (const ApiHandlerRow& row : rows) {
         if (apiIdValue(row.apiId) != info.apiId) continue;
-        logControlLine(control, std::string(", step = ") + row.name + "-begin");
+        if (row.endWord != nullptr) logControlLine(control, std::string(", step = ") + row.name + "-begin");
         if (info.data.size() < row.blockSize) {
             logControlLine(control,
                            std::string(", step = ") + row.name + ", warning = parameter block of " +
@@ -22,6 +22,10 @@ bool runApiHandlers(DazaruCommonControl& control, const std::vector<ApiHandlerRo
                                " expected",
                            0);
             return false;
+        }
+        if (row.endWord == nullptr) {
+            row.run(control, info);
+            return true;
         }
         if (row.run(control, info))
             logControlLine(control, std::string(", ") + row.endWord + " = " + row.name + "-end");

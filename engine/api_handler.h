@@ -17,7 +17,7 @@
 struct ApiHandlerRow {
     ApiId apiId;
     const char* name;
-    const char* endWord;  // "step" or "state"
+    const char* endWord;  // "step" or "state"; null: the handler writes its own lines, if any
     // False when the handler refused the request: it has reported that, and no end line follows.
     bool (*run)(DazaruCommonControl& control, const ApiInfo& info);
     // The parameter block the handler reads at fixed offsets: a record with a shorter one is
@@ -26,8 +26,8 @@ struct ApiHandlerRow {
 };
 
 // A control's execApi over its rows: ", step = execApi", then the row's handler between its
-// begin and end lines. An id without a row logs ", warning = unknown Api" and gives false, as
-// does a record without the row's block.
+// begin and end lines (a row without an end word has none). An id without a row logs
+// ", warning = unknown Api" and gives false, as does a record without the row's block.
 bool runApiHandlers(DazaruCommonControl& control, const std::vector<ApiHandlerRow>& rows, const ApiInfo& info);
 
 // "tag = " and the control's tag, then text, at the level for the control's handle.

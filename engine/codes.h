@@ -68,5 +68,27 @@ struct ResultCode {
 #undef DZ_CODE_NAME
 };
 
+// Result types of the firmware-update reports and of the MMI-state checks beside them.
+struct FotaResultType {
+    enum : int32_t {
+        Progress = 0x2710,       // overall progress, the percentage as text
+        TaskStart = 0x2711,      // "start task %s", "start command %s"
+        TimeoutResend = 0x2712,  // a command timed out and goes again
+        FwVersion = 0x2713,
+        PairFwVersion = 0x2714,
+        DeviceStop = 0x2715,     // the device stopped the update itself
+        PingFail = 0x2716,
+        Reconnect = 0x2717,
+        Connected = 0x2718,
+        Notice = 0x271A,
+        IntegrityChecked = 0x271B,  // the host may commit
+        CommitOk = 0x271C,
+        CommitFail = 0x271D,
+        Cancelled = 0x271E,
+        BatteryLow = 0x271F,
+        MmiState = 0x138A,
+    };
+};
+
 static_assert(EngineStatus::Count == 10, "engine statuses 0 to 9");
 static_assert(ResultCode::Count == 38, "result codes 0 to 37");

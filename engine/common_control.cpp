@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kTypeStart = 10001;
-constexpr int kTypeTimeoutResend = 10002;
+constexpr int kTypeStart = FotaResultType::TaskStart;
+constexpr int kTypeTimeoutResend = FotaResultType::TimeoutResend;
 constexpr int kTypeOtherIndication = 20004;
 
 // The API records whose handlers run on this thread, innermost last.

@@ -40,6 +40,11 @@ void FotaDataMap::clearDataLists(uint16_t handle) {
     data->mAgentDiffCount = 0;
     data->mPartnerQueryCount = 0;
     data->mPartnerDiffCount = 0;
+    data->mBlockCount = 0;
+    data->mProgramCmdCount = 0;
+    data->mPartnerBlockCount = 0;
+    data->mPartnerProgramCmdCount = 0;
+    data->mEraseCmdCount = 0;
     data->mPingNoRespCount = 0;
     data->mCounterOfReconnect = 0;
     data->mIsDfuModeSet = false;

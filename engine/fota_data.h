@@ -39,6 +39,13 @@ struct FotaData {
     std::atomic<uint32_t> mPartnerQueryCount{0};
     std::atomic<uint32_t> mPartnerDiffCount{0};
     std::atomic<uint32_t> mProgressCount{0};
+    // Blocks of the image of the device (or the agent) and its page-program commands; the
+    // same for the partner; erase commands of the current update.
+    std::atomic<uint32_t> mBlockCount{0};
+    std::atomic<uint32_t> mProgramCmdCount{0};
+    std::atomic<uint32_t> mPartnerBlockCount{0};
+    std::atomic<uint32_t> mPartnerProgramCmdCount{0};
+    std::atomic<uint32_t> mEraseCmdCount{0};
     std::atomic<uint32_t> mPingNoRespCount{0};
     std::atomic<uint32_t> mCounterOfReconnect{0};
     std::atomic<uint8_t> mAgentStorageType{0xFF};

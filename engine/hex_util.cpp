@@ -1,5 +1,6 @@
 #include "engine/hex_util.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "libLinker/common/log_sink_registry.h"
@@ -46,4 +47,10 @@ std::string redactedHex(const std::vector<uint8_t>& bytes, size_t headerLength) 
 
 std::string nameWithHandle(const std::string& name, uint16_t handle) {
     return name + "(" + uint16ToHex(handle, false) + ")";
+}
+
+std::string toLowerString(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
 }

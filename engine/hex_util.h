@@ -17,6 +17,9 @@ uint16_t bytesToUint16(const std::vector<uint8_t>& bytes);
 // Two characters per byte after an optional "0x"; an odd last digit makes a byte of its own.
 std::vector<uint8_t> hexStringToBytes(const std::string& text);
 
+// A copy of text with every byte passed through the C library's tolower.
+std::string toLowerString(const std::string& text);
+
 // A dump that keeps a frame's first headerLength bytes and hides the rest, for data that
 // must not reach log lines: "0x<header>" + "<N bytes redacted>".
 std::string redactedHex(const std::vector<uint8_t>& bytes, size_t headerLength);

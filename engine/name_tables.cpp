@@ -226,6 +226,15 @@ std::string statusName(int status) { return lookup(kStatusNames, status, "STATUS
 
 std::string skipTypeName(int stage) { return lookup(kSkipTypeNames, stage, "SkipNone"); }
 
+std::string deviceTypeName(int type) {
+    switch (type) {
+    case 0: return "HEADSET";
+    case 1: return "EARBUDS";
+    case 2: return "DONGLE";
+    default: return "UNKNOWN";
+    }
+}
+
 std::string commandName(int type) { return lookup(kCommandNames, type, "UNKNOWN"); }
 
 std::string ticksToLocalTimeText(const int64_t& ticks) {

@@ -15,8 +15,8 @@
 #define STATUS_NOTIFY 9
 
 const char* const dz_setting_names =
-    "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume, smart-switch, "
-    "environment-detection, environment-info, sealing, factory-reset";
+    "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume, "
+    "smart-switch, environment-detection, environment-info, sealing, factory-reset, anc, audio-capability";
 
 struct setting {
     const char* name;
@@ -51,6 +51,21 @@ static void show_environment_info(uint16_t h) {
     fflush(stdout);
 }
 
+static void show_anc(uint16_t h) {
+    DzAncSettings anc;
+    memset(&anc, 0, sizeof anc);
+    GetAncSettingsResultEx(h, &anc);
+    printf("noise cancellation: mode %u, parameter %u, gain %g, passthrough gain %g\n", (unsigned)anc.word1,
+           (unsigned)anc.word2, anc.gain1, anc.gain2);
+    fflush(stdout);
+}
+
+static void show_audio_capability(uint16_t h) {
+    printf("passthrough: hybrid %s, adaptive %s, hardware vivid %s\n", IsHybridPassthruSupported(h) ? "yes" : "no",
+           IsAdaptivePassthruSupported(h) ? "yes" : "no", IsHwVividPassthruSupported(h) ? "yes" : "no");
+    fflush(stdout);
+}
+
 static const struct setting g_settings[] = {
     {"touch", 1500, 1501, 1, GetTouchStatusEx, set_touch, NULL},
     {"auto-play-pause", 1502, 1503, 1, GetAutoPlayPauseStatusEx, set_auto_play_pause, NULL},
@@ -66,6 +81,8 @@ static const struct setting g_settings[] = {
     {"sealing", 1010, 0, 0, GetSealingStatusEx, NULL, NULL},
     /* Not a read: resets both earbuds. */
     {"factory-reset", 5004, 0, 0, SetFactoryResetEx, NULL, NULL},
+    {"anc", 1003, 0, 0, GetAncSettingsEx, NULL, show_anc},
+    {"audio-capability", 9000, 0, 0, GetAudioFeatureCapability, NULL, show_audio_capability},
 };
 
 /* The awaited record: its type, then whether it came, and the record itself (written before

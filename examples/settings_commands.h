@@ -9,7 +9,9 @@
  *   mic-volume | mic-volume=VOLUME    game microphone volume
  *   smart-switch | smart-switch=1|2   environment-detection | environment-detection=0|1
  *   environment-info (reads and prints the detection information)
- *   sealing (measures)                factory-reset (resets the device, both earbuds of a pair) */
+ *   sealing (measures)                factory-reset (resets the device, both earbuds of a pair)
+ *   anc (reads and prints the noise-cancellation setting)
+ *   audio-capability (reads and prints the passthrough kinds supported) */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 #define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 

@@ -5,6 +5,7 @@
 #ifndef DAZARU_HID_CORE_LIB_H
 #define DAZARU_HID_CORE_LIB_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #include "dazaru_result.h"
@@ -87,6 +88,37 @@ DZ_API uint8_t GetConnectiontMode(uint16_t handle);
 /* Stops and clears the firmware-update control of the device's target. */
 DZ_API void ClearResourceEx(uint16_t handle);
 DZ_API void clearResource(void);
+
+/* ---- Firmware update ---- */
+
+/* The settings of the next update: kept per handle (a record with the defaults, threshold 50
+ * and no paths, is made the first time a setter names the handle; it needs no device), and
+ * once for the older exports. A null path is stored as empty text. */
+DZ_API void setBatteryLevel(int32_t level);
+DZ_API void SetBatteryLevelEx(uint16_t handle, int32_t level);
+DZ_API void setDfuAgentFilepath(const char* path);
+DZ_API void setDfuPartnerFilepath(const char* path);
+DZ_API void SetDfuAgentFilepathEx(uint16_t handle, const char* path);
+DZ_API void SetDfuPartnerFilepathEx(uint16_t handle, const char* path);
+DZ_API void SetDfuDeviceFilepathEx(uint16_t handle, const char* path);
+/* 0 background, 1 active, 2 adaptive; in force for the handle until set again. */
+DZ_API void setDfuMode(int32_t mode);
+DZ_API void SetDfuModeEx(uint16_t handle, int32_t mode);
+/* Whether the update pings the device while it waits for the commit (low 8 bits). */
+DZ_API void setPingTimerFlag(int32_t flag);
+DZ_API void SetPingTimerFlagEx(uint16_t handle, int32_t flag);
+
+/* These reach the update control of the device's target; progress and outcome arrive through
+ * the update-result callback. A handle that names no device is ignored. */
+DZ_API void requestDFUInfo(void);
+DZ_API void RequestDFUInfoEx(uint16_t handle);
+/* Starts an update with the settings stored for the handle; nothing when none are stored. */
+DZ_API void startDataTransfer(void);
+DZ_API void StartDataTransferEx(uint16_t handle);
+DZ_API void applyNewFirmware(int32_t batteryThrd);
+DZ_API void ApplyNewFirmwareEx(uint16_t handle, int32_t batteryThrd);
+DZ_API void StopDataTransfer(void);
+DZ_API void StopDataTransferEx(uint16_t handle);
 
 /* ---- Device information and settings requests ---- */
 
@@ -355,6 +387,16 @@ _Static_assert(sizeof(DzEnvironmentDetectionInfo) == 32 && offsetof(DzEnvironmen
  * it first and wait for its result, type 7002); zeros before the first one. The reserved bytes
  * are left as the caller had them, and a null pointer is ignored. */
 DZ_API void GetEnvironmentDetectionInfoResultEx(uint16_t handle, DzEnvironmentDetectionInfo* info);
+
+/* The handle's noise-cancellation setting as last read (GetAncSettingsEx, type 1003) or set:
+ * word1 the mode, word2 the parameter, gain1 the noise-cancellation gain, gain2 the
+ * passthrough gain; zeros before either. A null pointer is ignored. */
+DZ_API void GetAncSettingsResultEx(uint16_t handle, DzAncSettings* settings);
+/* The passthrough kinds the device reported in its audio feature capability
+ * (GetAudioFeatureCapability, type 9000); all false before it did. */
+DZ_API bool IsHybridPassthruSupported(uint16_t handle);
+DZ_API bool IsAdaptivePassthruSupported(uint16_t handle);
+DZ_API bool IsHwVividPassthruSupported(uint16_t handle);
 
 /* The product category the device reported; 26 until it reports one, and for a handle that
  * names no device. */

@@ -174,13 +174,16 @@ std::shared_ptr<BaseMessage> KbmTask::getResult() {
     static const std::vector<uint8_t> kNone;
     const std::vector<uint8_t>* data = keptData();
     decode(*record, data ? *data : kNone);
-    if (mCompletion) {
-        // Called once: a second getResult finds it gone.
-        std::function<void()> completion = std::move(mCompletion);
-        mCompletion = nullptr;
-        completion();
-    }
+    complete();
     return record;
+}
+
+void KbmTask::complete() {
+    if (!mCompletion) return;
+    // Taken out first: a second getResult finds none.
+    std::function<void()> completion = std::move(mCompletion);
+    mCompletion = nullptr;
+    completion();
 }
 
 void KbmTask::decode(BaseMessage& record, const std::vector<uint8_t>& kept) {

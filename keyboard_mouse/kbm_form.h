@@ -142,6 +142,8 @@ protected:
     virtual std::string genLine() const;
     // Fills the record (type and status set) from the kept data, by the row's decoding.
     virtual void decode(BaseMessage& record, const std::vector<uint8_t>& data);
+    // Runs the completion callback once, when one is set.
+    void complete();
     void logLine(const std::string& text) const;
 };
 

@@ -24,6 +24,16 @@ private:
 
 }  // namespace
 
+const std::vector<ApiHandlerRow>& ru9275ApiHandlers() {
+    static const std::vector<ApiHandlerRow> rows = [] {
+        std::vector<ApiHandlerRow> all;
+        for (const auto* family : {&kbmSettingsHandlers(), &keyRemapHandlers()})
+            all.insert(all.end(), family->begin(), family->end());
+        return all;
+    }();
+    return rows;
+}
+
 DazaruRU9275Control::DazaruRU9275Control(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
     mControlKey = controlKey(ControlKind::RU9275);

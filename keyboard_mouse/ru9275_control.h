@@ -7,7 +7,10 @@
 #include "engine/api_handler.h"
 #include "engine/common_control.h"
 
-// Every API id the keyboard/mouse control serves: its handler rows.
+// The handler tables, one per family of operations.
+const std::vector<ApiHandlerRow>& kbmSettingsHandlers();  // report rate and the chip's settings
+const std::vector<ApiHandlerRow>& keyRemapHandlers();     // key remaps, key count, macro deletion
+// Every row the keyboard/mouse control serves: the families one after the other.
 const std::vector<ApiHandlerRow>& ru9275ApiHandlers();
 
 // Keyboard/mouse chip settings: serves the API ids of its handler rows (108-135 and 140-150

@@ -16,8 +16,8 @@ constexpr int32_t kHeadset = 0;
 enum Read : size_t { kDefaultName, kUserName, kFwVersion, kFwInfo, kBdAddress };
 
 MmiCmdCopies nvCopies(uint16_t handle, DeviceInfoNv item) {
-    const DeviceInfoNvRow& row = deviceInfoNvRow(item);
-    return mmiCmdCopies<DeviceInfoNvReadCmd>(handle, row.className, row);
+    const MmiNvReadRow& row = deviceInfoNvRow(item);
+    return mmiCmdCopies<MmiNvReadCmd>(handle, row.className, row);
 }
 
 std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, size_t from, size_t to) {

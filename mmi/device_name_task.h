@@ -8,6 +8,7 @@
 #include "engine/base_task.h"
 #include "engine/row_cmd.h"
 #include "engine/vove_packet.h"
+#include "mmi/mmi_nv_cmd.h"
 #include "mmi/mmi_task.h"
 
 constexpr uint16_t kUserDeviceNameNvKey = 0xF203;
@@ -18,16 +19,11 @@ constexpr size_t kDeviceNameBlockSize = 1024;
 // never looking past the block's 1024 bytes. False for a null block.
 bool deviceNameFromBlock(const void* block, std::string& name);
 
-// NV write of the user device name: payload 03 F2 and the name's bytes, nothing else.
-class SetClassicDeviceNameCmd final : public BaseVovePacket {
-public:
-    SetClassicDeviceNameCmd(uint16_t handle, std::string name);
-    void genPacket(std::vector<uint8_t>& out);
-    // Base check and the echoed key 0xF203; no record.
-    bool respParser(const std::vector<uint8_t>& frame) override;
-
-    const std::string mDeviceName;
-};
+// NV write of the user device name: payload 03 F2 and the name's bytes (mData), nothing else;
+// the answer must echo 0xF203.
+inline constexpr NvWriteRow kSetClassicDeviceNameCmdRow = {"SetClassicDeviceNameCmd", fixedNvKey<kUserDeviceNameNvKey>,
+                                                           nvWriteOwnData, true};
+using SetClassicDeviceNameCmd = NvWriteRowCmd<kSetClassicDeviceNameCmdRow>;
 
 inline constexpr TaskRow kSetDeviceNameTaskRow = {"SetDeviceNameTask", 28, kMmiPriorityLow, 1002};
 

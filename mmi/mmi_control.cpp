@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/hex_util.h"
+#include "mmi/mmi_task.h"
 
 DazaruMmiControl::DazaruMmiControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host)
     : DazaruCommonControl(handle, listener, std::move(host)) {
@@ -20,11 +21,16 @@ void logMmiInput(const DazaruCommonControl& control, const char* name, double va
     logControlLine(control, text, 1);
 }
 
+void logMmiPartnerFlag(const DazaruCommonControl& control) {
+    logControlLine(control, ", variable = gIsPartnerExisting: " +
+                                std::to_string(readMmiDeviceFields(control.mHandle).partnerExisting));
+}
+
 const std::vector<ApiHandlerRow>& mmiApiHandlers() {
     static const std::vector<ApiHandlerRow> rows = [] {
         std::vector<ApiHandlerRow> all;
         for (const std::vector<ApiHandlerRow>* family :
-             {&mmiSettingsHandlers(), &mmiInformationHandlers(), &mmiFeatureHandlers()})
+             {&mmiSettingsHandlers(), &mmiInformationHandlers(), &mmiFeatureHandlers(), &mmiAncHandlers()})
             all.insert(all.end(), family->begin(), family->end());
         return all;
     }();

@@ -14,8 +14,12 @@ std::vector<ApiHandlerRow> moduleSettingHandlers(ControlKind control);
 const std::vector<ApiHandlerRow>& mmiSettingsHandlers();     // module settings and the like
 const std::vector<ApiHandlerRow>& mmiInformationHandlers();  // device information, name, battery, MMI state
 const std::vector<ApiHandlerRow>& mmiFeatureHandlers();      // sealing, smart switch, factory reset, environment detection
+const std::vector<ApiHandlerRow>& mmiAncHandlers();          // noise cancellation, audio feature capability
 // ", input = <name>: <value as %f>" at level 1, as every handler logs its inputs.
 void logMmiInput(const DazaruCommonControl& control, const char* name, double value);
+
+// ", variable = gIsPartnerExisting: <flag>", as the getters of both earbuds' data log it.
+void logMmiPartnerFlag(const DazaruCommonControl& control);
 
 // Every row the MMI control serves: the families one after the other.
 const std::vector<ApiHandlerRow>& mmiApiHandlers();

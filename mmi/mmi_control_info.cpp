@@ -12,12 +12,8 @@
 // Handlers of the device-information, device-name, battery and MMI-state requests.
 namespace {
 
-void logPartnerFlag(DazaruCommonControl& control, const MmiDeviceFields& fields) {
-    logControlLine(control, ", variable = gIsPartnerExisting: " + std::to_string(fields.partnerExisting));
-}
-
 bool doGetDeviceInfo(DazaruCommonControl& control, const ApiInfo&) {
-    logPartnerFlag(control, readMmiDeviceFields(control.mHandle));
+    logMmiPartnerFlag(control);
     return queueReportingTask<GetDeviceInfoTask>(control);
 }
 
@@ -38,7 +34,7 @@ bool doSetDeviceName(DazaruCommonControl& control, const ApiInfo& info) {
 }
 
 bool doGetBatteryInfo(DazaruCommonControl& control, const ApiInfo&) {
-    logPartnerFlag(control, readMmiDeviceFields(control.mHandle));
+    logMmiPartnerFlag(control);
     return queueReportingTask<GetBatteryInfoTask>(control);
 }
 

@@ -98,6 +98,19 @@ MmiCmdCopies mmiCmdCopies(uint16_t handle, std::string className, Args... args) 
     return copies;
 }
 
+// Copies of an NV write that sends these bytes after its key.
+template <class Cmd>
+MmiCmdCopies mmiNvWriteCopies(uint16_t handle, std::string className, std::vector<uint8_t> data) {
+    MmiCmdCopies copies;
+    copies.className = std::move(className);
+    copies.make = [handle, data](MmiSide, const std::string& name, uint32_t route) {
+        auto cmd = std::make_shared<Cmd>(handle);
+        cmd->mData = data;
+        return mmiCopy(cmd, name, route);
+    };
+    return copies;
+}
+
 // The copies appendAgentAndPartnerCmds made, each side in the order of the commands given; no
 // partner copies without a partner.
 struct MmiSideCmds {

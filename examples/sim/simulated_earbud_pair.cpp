@@ -39,6 +39,13 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
     sim::addDeviceInformation(*plugged.pair);
     plugged.settings = sim::addModuleSettings(*plugged.pair);
     plugged.features = sim::addMmiFeatures(*plugged.pair, plugged.device);
+    // Noise cancellation on (filter 4) with gain -3, passthrough gain 3.
+    plugged.features->update(sim::Earbud::Agent, [](sim::FeatureNode& n) {
+        n.ancFilter = 4;
+        n.ancGain = -300;
+        n.ancParam = 2;
+        n.passThruGain = 300;
+    });
     // One 0x0901 for both: the EQ's modules here, the others the features' module query.
     const std::shared_ptr<sim::FeatureStore> features = plugged.features;
     const std::weak_ptr<sim::SimDevice> weak = plugged.device;

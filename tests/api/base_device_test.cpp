@@ -281,7 +281,7 @@ TEST_F(DeviceTest, BlocksOfDroppedClearedAndStoppedRecordsAreFreed) {
     // Stopped: the scheduler takes nothing more.
     device->stop();
     device->setDeviceName("stopped");
-    device->setKeyReMap(KeyRemapRecord{});
+    device->setKeyReMap(MouseKeyReMapInfo{});
     EXPECT_EQ(apiEvents(rec).size(), 1u);
 
     // Dropped: a device without scheduler.

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "DazaruHidCoreLib.h"
 #include "api/dfu_package_header.h"
 #include "custom/custom_program_control.h"
+#include "engine/fota_data.h"
 #include "fota/bt_hid_fota_control.h"
 #include "fota/fota_control.h"
 #include "fota/fota_settings.h"
@@ -305,6 +308,79 @@ INSTANTIATE_TEST_SUITE_P(Targets, DisconnectDuringCommitTest,
                                            CommitCase{7, 0, Kind::BtHidFota, false},
                                            CommitCase{9, 0, Kind::LEAFota, true},
                                            CommitCase{11, 0, Kind::RU9275Fota, true}));
+
+}  // namespace
+}  // namespace devtest
+
+namespace devtest {
+namespace {
+
+// The firmware-update action exports reach the entry points of the device the handle names
+// (or, without a handle, of the device of the older start-up's ids).
+struct ActionCase {
+    const char* what;
+    std::function<void()> call;
+    const char* line;  // after the selected control's tag
+};
+
+TEST_F(FotaDispatchTest, ActionExportsReachTheEntryPoints) {
+    LogCapture log(0);
+    device->mTarget = 0;
+    SetBatteryLevelEx(0x0000, 40);
+    DazaruSdkManager::getInstance().oldApiVid = kVid;
+    DazaruSdkManager::getInstance().oldApiPid = kPid;
+    const std::vector<ActionCase> cases = {
+        {"RequestDFUInfoEx", [] { RequestDFUInfoEx(0x0000); }, "queryFwVersion-begin"},
+        {"requestDFUInfo", [] { requestDFUInfo(); }, "queryFwVersion-begin"},
+        {"StartDataTransferEx", [] { StartDataTransferEx(0x0000); }, "startDataTransfer-begin"},
+        {"startDataTransfer", [] { startDataTransfer(); }, "startDataTransfer-begin"},
+        {"ApplyNewFirmwareEx", [] { ApplyNewFirmwareEx(0x0000, 37); }, "startCommitProcess: batteryThrd=37"},
+        {"applyNewFirmware", [] { applyNewFirmware(-2); }, "startCommitProcess: batteryThrd=-2"},
+        {"StopDataTransferEx", [] { StopDataTransferEx(0x0000); }, "User Cancelled"},
+        {"StopDataTransfer", [] { StopDataTransfer(); }, "User Cancelled"},
+    };
+    const std::string tag = tagOf(Kind::Fota);
+    for (const ActionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        c.call();
+        EXPECT_EQ(log.count(tag + c.line), 1u);
+    }
+
+    // The older mode export writes the record of the older ids' device.
+    setDfuMode(0);
+    EXPECT_EQ(FotaDataMap::getInstance().getFotaData(0x0000)->mFotaMode, 0u);
+    EXPECT_TRUE(FotaDataMap::getInstance().getFotaData(0x0000)->mIsDfuModeSet);
+    FotaDataMap::getInstance().getFotaData(0x0000)->mFotaMode = 1;
+
+    SetPingTimerFlagEx(0x0000, 0x100);  // the low 8 bits: 0
+    EXPECT_FALSE(device->getFotaControl()->mIsPingTimerEnabled);
+    setPingTimerFlag(1);
+    EXPECT_TRUE(device->getFotaControl()->mIsPingTimerEnabled);
+
+    // A target without an update control only logs the cancel, at level 1.
+    device->mTarget = 3;
+    log.clear();
+    StopDataTransferEx(0x0000);
+    const std::string doNothing = "tag = " + device->tag() + ", CancelDfu do_nothing, mTarget=3";
+    ASSERT_EQ(log.count(doNothing), 1u);
+    for (const auto& line : log.lines())
+        if (line.second == doNothing) EXPECT_EQ(line.first, 1);
+
+    // A handle that names no device reaches nothing.
+    device->mTarget = 0;
+    log.clear();
+    SetBatteryLevelEx(0x0500, 40);
+    RequestDFUInfoEx(0x0500);
+    StartDataTransferEx(0x0500);
+    ApplyNewFirmwareEx(0x0500, 37);
+    StopDataTransferEx(0x0500);
+    SetPingTimerFlagEx(0x0500, 0);
+    EXPECT_EQ(log.count("Control(0x"), 0u);
+    EXPECT_TRUE(device->getFotaControl()->mIsPingTimerEnabled);
+    DazaruSdkManager::getInstance().oldApiVid = 0;
+    DazaruSdkManager::getInstance().oldApiPid = 0;
+}
 
 }  // namespace
 }  // namespace devtest

@@ -289,7 +289,7 @@ struct RejectCase {
     int type;
     const char* warning;  // after the tag
     const char* message;
-    std::function<void(DazaruBaseDevice&)> setUp;  // the device's fields, when they matter
+    std::function<void(DazaruBaseDevice&)> setUp = nullptr;  // the device's fields, when they matter
 };
 
 void earbudsWithoutPartner(DazaruBaseDevice& d) {

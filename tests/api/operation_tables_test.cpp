@@ -23,7 +23,6 @@ namespace {
 // Ids that a request method queues before the control serving them has its handler; each
 // row leaves this list with the issue that brings its handler.
 const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
-    {ApiId::GET_ANC_SETTINGS, "settings"},
     {ApiId::SET_ANC_SETTINGS, "settings"},
     {ApiId::GET_GESTURE_STATUS, "settings"},
     {ApiId::SET_GESTURE_STATUS, "settings"},
@@ -34,7 +33,6 @@ const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
     {ApiId::SET_DONGLE_BIS_NAME, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_QOS, "LE Audio"},
     {ApiId::SET_DONGLE_BIS_CODE, "LE Audio"},
-    {ApiId::RU9275_SET_KEYREMAP, "keyboard/mouse"},
 };
 
 // The handler rows of the controls that have any.
@@ -89,7 +87,9 @@ TEST(OperationTables, EveryHandlerRowIsRoutedToItsControlOnce) {
             EXPECT_EQ(apiRoute(apiIdValue(row.apiId)), std::optional<ControlKind>(control));
             const std::string name = row.name;
             EXPECT_TRUE(name.rfind("Do", 0) == 0 || name.rfind("do", 0) == 0);
-            EXPECT_TRUE(std::string(row.endWord) == "step" || std::string(row.endWord) == "state");
+            // Without an end word the handler writes its own lines.
+            if (row.endWord)
+                EXPECT_TRUE(std::string(row.endWord) == "step" || std::string(row.endWord) == "state");
             EXPECT_NE(row.run, nullptr);
         }
     }

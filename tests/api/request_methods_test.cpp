@@ -67,9 +67,9 @@ TEST(RequestMethods, EachQueuesOneHighRecordWithTheServingControlsKeyAndItsParam
         {"getPowerSaving", [](DazaruBaseDevice& d) { d.getPowerSaving(); }, 113, "YO8922UepqmekIkj", 0, 0, 0},
         {"setKeyReMap",
          [](DazaruBaseDevice& d) {
-             KeyRemapRecord r;
-             r.keyId = 7;
-             r.keyType = 2;
+             MouseKeyReMapInfo r{};
+             r.keyid = 7;
+             r.keytype = 2;
              d.setKeyReMap(r);
          },
          115, "YO8922UepqmekIkj", 7, 2, 204},

@@ -179,6 +179,27 @@ int main(void) {
     RegisterSetLogEnqueueCallbackEx(0x0100, NULL);
     ClearResourceEx(0x0000);
 
+    /* Firmware-update settings need no device; actions on a handle without one do nothing. */
+    SetBatteryLevelEx(0x0700, 60);
+    SetDfuAgentFilepathEx(0x0700, "agent.bin");
+    SetDfuPartnerFilepathEx(0x0700, NULL);
+    SetDfuDeviceFilepathEx(0x0700, "chip.bin");
+    SetDfuModeEx(0x0700, 1);
+    SetPingTimerFlagEx(0x0700, 0);
+    setBatteryLevel(50);
+    setDfuAgentFilepath("agent.bin");
+    setDfuPartnerFilepath("partner.bin");
+    setDfuMode(1);
+    setPingTimerFlag(1);
+    RequestDFUInfoEx(0x0700);
+    StartDataTransferEx(0x0700);
+    ApplyNewFirmwareEx(0x0700, 50);
+    StopDataTransferEx(0x0700);
+    requestDFUInfo();
+    startDataTransfer();
+    applyNewFirmware(50);
+    StopDataTransfer();
+
     /* No device with these ids. */
     CHECK(InitializeDazaruSDKEx(params(0x1234, 0x0001, 0)) == -1);
 

@@ -87,7 +87,9 @@ TEST(FotaDataMap, ClearDataListsEmptiesListsAndResetsOnlyTheCounters) {
     d->mPartitionDataList.emplace_back("0", PartitionData(0, block, 4096));
     d->mPartnerPartitionDataList.emplace_back("0", PartitionData(0, block, 4096));
     for (auto* counter : {&d->mProgressCount, &d->mAgentQueryCount, &d->mAgentDiffCount, &d->mPartnerQueryCount,
-                          &d->mPartnerDiffCount, &d->mPingNoRespCount, &d->mCounterOfReconnect})
+                          &d->mPartnerDiffCount, &d->mPingNoRespCount, &d->mCounterOfReconnect, &d->mBlockCount,
+                          &d->mProgramCmdCount, &d->mPartnerBlockCount, &d->mPartnerProgramCmdCount,
+                          &d->mEraseCmdCount})
         *counter = 9;
     d->mIsDfuModeSet = true;
     d->mFotaMode = 2;
@@ -100,7 +102,9 @@ TEST(FotaDataMap, ClearDataListsEmptiesListsAndResetsOnlyTheCounters) {
     EXPECT_TRUE(d->mPartitionDataList.empty());
     EXPECT_TRUE(d->mPartnerPartitionDataList.empty());
     for (auto* counter : {&d->mProgressCount, &d->mAgentQueryCount, &d->mAgentDiffCount, &d->mPartnerQueryCount,
-                          &d->mPartnerDiffCount, &d->mPingNoRespCount, &d->mCounterOfReconnect})
+                          &d->mPartnerDiffCount, &d->mPingNoRespCount, &d->mCounterOfReconnect, &d->mBlockCount,
+                          &d->mProgramCmdCount, &d->mPartnerBlockCount, &d->mPartnerProgramCmdCount,
+                          &d->mEraseCmdCount})
         EXPECT_EQ(*counter, 0u);
     EXPECT_FALSE(d->mIsDfuModeSet);
     EXPECT_EQ(d->mFotaMode, 2u);

@@ -62,7 +62,10 @@ TEST_F(DeviceNameTaskTest, WithoutPartnerOnlyTheAgentAndAnEmptyNameIsTheKeyAlone
 
 TEST_F(DeviceNameTaskTest, AnswerMustEchoTheUserNameKey) {
     LogCapture log(kHandle >> 8);
-    SetClassicDeviceNameCmd cmd(kHandle, "x");
+    SetClassicDeviceNameCmd cmd(kHandle);
+    cmd.mData = {'x'};
+    Bytes frame;
+    cmd.genPacket(frame);  // the key it then looks for is the one it sent
     EXPECT_EQ(cmd.mName, "SetClassicDeviceNameCmd(0x0100)");
     EXPECT_FALSE(cmd.respParser(direct(0x00, writeAnswer(0xF202))));
     EXPECT_TRUE(log.contains("check nv id fail!"));

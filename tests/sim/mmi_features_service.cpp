@@ -10,10 +10,49 @@ constexpr uint16_t kModuleQuery = 0x0901;
 constexpr uint16_t kSealing = 0x0E13;
 constexpr uint16_t kEdInfo = 0x0E15;
 constexpr uint16_t kEdStatus = 0x0E17;
+constexpr uint16_t kAncControl = 0x0E06;
+constexpr uint16_t kNvReclaim = 0x0A03;
+constexpr uint16_t kCapability = 0x0E30;
 constexpr uint8_t kFail = 0x01;
 constexpr uint8_t kEdType = 0x03;
 
 size_t index(Earbud side) { return side == Earbud::Agent ? 0 : 1; }
+
+// The data of modules the node keeps in fields of its own; others come from its module map.
+bool moduleData(const FeatureNode& n, uint16_t module, Bytes& data) {
+    if (module == 5) {
+        data = {n.ancFilter};
+        pushLe16(data, static_cast<uint16_t>(n.ancGain));
+        if (n.ancParamInStatus) data.push_back(n.ancParam);
+        return true;
+    }
+    if (module == 7) {
+        data.clear();
+        pushLe16(data, static_cast<uint16_t>(n.passThruGain));
+        return true;
+    }
+    const auto it = n.modules.find(module);
+    if (it == n.modules.end()) return false;
+    data = it->second;
+    return true;
+}
+
+// 0x0E06: what the sub-command changes; false for one it does not know.
+bool ancControl(FeatureNode& n, uint8_t sub, const Bytes& args) {
+    switch (sub) {
+    case 11: n.ancFilter = 0; return args.empty();
+    case 10:
+        if (args.size() != 2) return false;
+        n.ancFilter = args[0];
+        n.ancParam = args[1];
+        return true;
+    case 15:
+        if (args.size() != 2) return false;
+        (n.ancFilter >= 1 && n.ancFilter <= 4 ? n.ancGain : n.passThruGain) = static_cast<int16_t>(le16(args, 0));
+        return true;
+    default: return false;
+    }
+}
 
 // The answer of type with payload, the faults applied that every command shares.
 Bytes framed(const NodeCall& c, const FeatureFault& f, uint8_t type, Bytes payload) {
@@ -51,9 +90,30 @@ Bytes FeatureStore::answerLocked(FeatureNode& n, const NodeCall& c, int64_t& del
         const uint16_t module = le16(p, 0);
         Bytes payload;
         pushLe16(payload, f.wrongEcho ? uint16_t(module == 5 ? 7 : 5) : module);
-        const auto it = n.modules.find(module);
-        payload.push_back(it == n.modules.end() ? kFail : f.status);
-        if (it != n.modules.end()) payload.insert(payload.end(), it->second.begin(), it->second.end());
+        Bytes data;
+        const bool known = moduleData(n, module, data);
+        payload.push_back(known ? f.status : kFail);
+        payload.insert(payload.end(), data.begin(), data.end());
+        return framed(c, f, 0x5B, payload);
+    }
+    case kAncControl: {
+        if (p.size() < 2 || p[0] != 0x00) return framed(c, f, 0x5B, {kFail});
+        const uint8_t sub = p[1];
+        const bool done = ancControl(n, sub, Bytes(p.begin() + 2, p.end()));
+        Bytes payload{done ? f.status : kFail, f.wrongEcho ? uint8_t(sub == 11 ? 10 : 11) : sub};
+        if (sub == 15) {
+            payload.push_back(0x00);
+            payload.insert(payload.end(), p.begin() + 2, p.end());
+        }
+        return framed(c, f, 0x5B, payload);
+    }
+    case kNvReclaim:
+        ++n.reclaims;
+        return framed(c, f, 0x5B, {p.size() == 2 ? f.status : kFail});
+    case kCapability: {
+        const bool valid = p == Bytes{0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+        Bytes payload{valid ? f.status : kFail, 0x00};
+        if (valid) payload.insert(payload.end(), n.capability.begin(), n.capability.end());
         return framed(c, f, 0x5B, payload);
     }
     case kSealing: {
@@ -104,7 +164,7 @@ std::shared_ptr<FeatureStore> addMmiFeatures(EarbudPairSim& pair, const std::sha
     const std::weak_ptr<SimDevice> weak = device;
     for (Earbud side : {Earbud::Agent, Earbud::Partner}) {
         const NodeHandler handler = [store, side, weak](const NodeCall& c) { return store->handle(side, c, weak); };
-        for (uint16_t id : {kKeyEvent, kModuleQuery, kSealing, kEdInfo, kEdStatus})
+        for (uint16_t id : {kKeyEvent, kModuleQuery, kSealing, kEdInfo, kEdStatus, kAncControl, kNvReclaim, kCapability})
             pair.onCommand(pair.node(side), id, handler);
     }
     store->update(Earbud::Agent, [](FeatureNode& n) { n.modules[6] = {0x02}; });

@@ -8,6 +8,13 @@
 //   0x0E15 / 0x0E17       environment detection: payload type byte 3 (and 2 to query, 0 or 1 to
 //                         switch); answer: status, type byte, then the nine information bytes or
 //                         the detection state
+//   0x0901 modules 5, 7   noise cancellation: filter, ANC gain (i16 hundredths), parameter; the
+//                         passthrough gain
+//   0x0E06                payload 00, sub-command, arguments: 11 off, 10 on (filter, parameter),
+//                         15 the current filter's gain; answer: status, the sub-command (then a
+//                         byte and the gain for 15)
+//   0x0A03                NV reclaim: status only
+//   0x0E30                audio feature capability: status, one unused byte, the capability bytes
 //
 //   sim::EarbudPairSim pair(dev);
 //   auto features = sim::addMmiFeatures(pair, dev);
@@ -15,7 +22,7 @@
 //   features->update(sim::Earbud::Agent, [](sim::FeatureNode& n) { n.faults[0x0901].silent = true; });
 //
 // Each command id has a fault per earbud: a status byte, a wrong echo (module 5, or 7 for a
-// question about 5; mode 1; type 2), an answer one byte short (its length field agreeing), a
+// question about 5; mode 1; type 2; sub-command 11, or 10 for 11), an answer one byte short (its length field agreeing), a
 // response (0x5B) where an indication is due, or silence. Built from the byte layouts alone.
 #pragma once
 #include <cstdint>
@@ -45,6 +52,13 @@ struct FeatureNode {
     int64_t sealingDelayMs = 0;  // library clock; direct commands only
     uint8_t edState = 0;
     Bytes edInfo = {0x10, 0x27, 0xC4, 0x09, 0x05, 0xFF, 0xFF, 0x01, 0x00};
+    uint8_t ancFilter = 0;  // filters 1-4 take the ANC gain, the others the passthrough gain
+    int16_t ancGain = 0;
+    uint8_t ancParam = 0;
+    bool ancParamInStatus = true;  // module 5 answers with the parameter byte
+    int16_t passThruGain = 0;
+    int reclaims = 0;
+    Bytes capability = {0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01};
     std::map<uint16_t, FeatureFault> faults;  // by command id
 };
 

@@ -1,4 +1,4 @@
-// The keyboard/mouse control's handlers, one row per API id.
+// The setting handlers of the keyboard/mouse control, one row per API id.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,7 +147,7 @@ bool doGetDebounce(DazaruCommonControl& control, const ApiInfo& info) {
 
 }  // namespace
 
-const std::vector<ApiHandlerRow>& ru9275ApiHandlers() {
+const std::vector<ApiHandlerRow>& kbmSettingsHandlers() {
     // clang-format off
     static const std::vector<ApiHandlerRow> rows = {
         {ApiId::RU9275_SET_REPORTRATE, "DoSetReportRate", "step", &doSetReportRate},
