@@ -206,6 +206,8 @@ void DazaruBaseDevice::reportConnectedRemoteDevice(uint8_t) {}
 
 void DazaruBaseDevice::setStoredChannel(uint8_t) {}
 
+void DazaruBaseDevice::setStoredName(const std::vector<uint8_t>&) {}
+
 std::string DazaruBaseDevice::deviceTypeName(int deviceType) { return ::deviceTypeName(deviceType); }
 
 std::string DazaruBaseDevice::linkTypeName(int linkType) {

@@ -188,6 +188,8 @@ public:
     virtual void reportConnectedRemoteDevice(uint8_t remoteId);
     // The agent channel kept in a remote device's stored status; nothing on other devices.
     virtual void setStoredChannel(uint8_t channel);
+    // The name kept in a remote device's stored status; nothing on other devices.
+    virtual void setStoredName(const std::vector<uint8_t>& name);
 
     std::string tag() const;
     std::shared_ptr<AbstractHost> host() const;

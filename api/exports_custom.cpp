@@ -1,4 +1,5 @@
-// Request exports of the host's raw channels: NV read and write, custom commands.
+// Request exports of the host's raw channels (NV read and write, custom commands) and of the
+// UC headset features.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 
 static_assert(sizeof(DzCustomNvData) == kApiCustomBlockSize && sizeof(DzCustomCommand) == kApiCustomBlockSize,
               "custom records are their blocks");
+static_assert(sizeof(DzLoopbackData) == kApiLoopbackBlockSize, "the loopback record is its block");
 
 namespace {
 
@@ -28,6 +30,12 @@ void putData(std::vector<uint8_t>& block, size_t lengthAt, uint16_t length, cons
 
 void queueCustom(DazaruBaseDevice& device, ApiId apiId, std::vector<uint8_t> block) {
     device.queueApiRecord(apiId, ControlKind::Common, 0, 0, std::move(block));
+}
+
+// A UC record: the values as parameters 1 and 2, no block.
+void queueUc(const char* name, uint16_t handle, ApiId apiId, double param1 = 0, double param2 = 0) {
+    withDevice(name, handle,
+               [&](DazaruBaseDevice& d) { d.queueApiRecord(apiId, ControlKind::Common, param1, param2, {}); });
 }
 
 }  // namespace
@@ -66,3 +74,49 @@ void CustomCommandReceiverStopEx(uint16_t handle) {
         if (std::shared_ptr<DazaruCommonControl> common = d.getCommonControl()) common->mCustomCmdReceiving = 0;
     });
 }
+
+// ---- UC headset features ----
+
+void SetWearDetection(uint16_t handle, uint8_t value) {
+    queueUc(__func__, handle, ApiId::SET_WEAR_DETECTION_MIC_ONOFF, value);
+}
+void GetWearDetection(uint16_t handle) { queueUc(__func__, handle, ApiId::GET_WEAR_DETECTION_MIC_ONOFF); }
+void SetBusyLightStatus(uint16_t handle, uint8_t value) {
+    queueUc(__func__, handle, ApiId::SET_BUSY_LIGHT_STATUS, value);
+}
+void GetBusyLightStatus(uint16_t handle) { queueUc(__func__, handle, ApiId::GET_BUSY_LIGHT_STATUS); }
+void SetUcProfile(uint16_t handle, uint8_t value) { queueUc(__func__, handle, ApiId::SET_UC_PROFILE, value); }
+void GetUcProfile(uint16_t handle) { queueUc(__func__, handle, ApiId::GET_UC_PROFILE); }
+void GetUcAppStatus(uint16_t handle) { queueUc(__func__, handle, ApiId::GET_UC_APP_STATUS); }
+void SetNotificationActivation(uint16_t handle, uint8_t sub_id, uint16_t value) {
+    queueUc(__func__, handle, ApiId::SET_NOTIFICATION_ACTIVATION, sub_id, value);
+}
+void GetNotificationActivation(uint16_t handle, uint8_t sub_id) {
+    queueUc(__func__, handle, ApiId::GET_NOTIFICATION_ACTIVATION, sub_id);
+}
+void GetNotificationMap(uint16_t handle, uint8_t value) {
+    queueUc(__func__, handle, ApiId::GET_NOTIFICATION_MAP, value);
+}
+void GetTelemetryData(uint16_t handle, uint8_t telemetry_id) {
+    queueUc(__func__, handle, ApiId::GET_TELEMETRY_DATA, telemetry_id);
+}
+
+void SetLoopbackData(uint16_t handle, DzLoopbackData data) {
+    withDevice(__func__, handle, [&](DazaruBaseDevice& d) {
+        std::vector<uint8_t> block(kApiLoopbackBlockSize, 0);
+        block[0] = data.first;
+        le::store16(&block[2], data.value);
+        block[4] = data.last;
+        d.queueApiRecord(ApiId::SET_LOOPBACK_DATA, ControlKind::Common, 0, 0, std::move(block));
+    });
+}
+
+void SetVoiceGuidance(uint16_t handle, uint8_t value) {
+    queueUc(__func__, handle, ApiId::SET_VOICE_GUIDANCE, value);
+}
+void GetVoiceGuidance(uint16_t handle) { queueUc(__func__, handle, ApiId::GET_VOICE_GUIDANCE); }
+void SetAinrStatus(uint16_t handle, uint8_t value) { queueUc(__func__, handle, ApiId::SET_AINR_STATUS, value); }
+void GetDisInformation(uint16_t handle, uint8_t information_type) {
+    queueUc(__func__, handle, ApiId::GET_DIS_INFORMATION, information_type);
+}
+void GetMultiHostName(uint16_t handle) { queueUc(__func__, handle, ApiId::UNNAMED_98); }

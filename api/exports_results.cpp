@@ -1,11 +1,16 @@
 // Exports that copy state kept on a device into the host's buffers; they send nothing.
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "DazaruHidCoreLib.h"
 #include "api/base_device.h"
 #include "api/export_guard.h"
+#include "api/local_device.h"
+#include "lea/lea_status_result.h"
 #include "mmi/anc_data.h"
 #include "mmi/device_info.h"
 #include "mmi/environment_detection.h"
@@ -45,6 +50,27 @@ bool passthroughLevelIs(const char* name, uint16_t handle, Test test) {
         const std::shared_ptr<AncData> record = AncDataMap::getInstance().getAncData(handle);
         return record && test(record->passthroughLevel());
     });
+}
+
+constexpr uint16_t kNoRemoteDevice = 0xFFFF;
+
+// The stored statuses of the dongle behind the handle (for a remote device's handle, its
+// dongle's); nothing for a handle that names no device.
+bool remoteStatuses(uint16_t handle, std::vector<LEAStatusResult>& out) {
+    DazaruSdkManager& manager = DazaruSdkManager::getInstance();
+    if (!manager.getDevice(handle)) return false;
+    auto dongle = std::dynamic_pointer_cast<DazaruLocalDevice>(manager.getLocalDevice(handle));
+    if (!dongle) return false;
+    out = dongle->copyRemoteDeviceStatusList();
+    return true;
+}
+
+void fillStatus(const LEAStatusResult& from, DzRemoteDeviceStatus& to) {
+    std::memcpy(to.address, from.address.data(), std::min(from.address.size(), sizeof to.address));
+    to.handle = from.remote_handle_id;
+    to.group_id = from.group_id;
+    to.group_extra = from.group_extra;
+    to.connected = from.state;
 }
 }  // namespace
 
@@ -106,4 +132,41 @@ DZ_API bool IsAdaptivePassthruSupported(uint16_t handle) {
 
 DZ_API bool IsHwVividPassthruSupported(uint16_t handle) {
     return passthroughLevelIs(__func__, handle, [](int32_t level) { return level >= 4; });
+}
+
+DZ_API void GetRemoteDeviceListResult(uint16_t handle, uint32_t index, DzRemoteDeviceListRecord* record) {
+    exports::guardedVoid(__func__, handle, [&] {
+        std::vector<LEAStatusResult> list;
+        if (!record || !remoteStatuses(handle, list) || index >= list.size()) return;
+        const LEAStatusResult& entry = list[index];
+        fillStatus(entry, record->status);
+        record->link_type = entry.link_type;
+        record->channel = entry.channel;
+        // The block may fill all 64 bytes without a terminator.
+        const size_t n = strnlen(entry.name, sizeof entry.name);
+        std::snprintf(record->name, sizeof record->name, "%.*s", static_cast<int>(n), entry.name);
+    });
+}
+
+DZ_API void GetRemoteDeviceStatus(uint16_t handle, DzRemoteDeviceAddress address, DzRemoteDeviceStatus* status) {
+    exports::guardedVoid(__func__, handle, [&] {
+        std::vector<LEAStatusResult> list;
+        if (!status || !remoteStatuses(handle, list)) return;
+        const std::vector<uint8_t> wanted(address.address, address.address + sizeof address.address);
+        for (const LEAStatusResult& entry : list) {
+            if (entry.address != wanted) continue;
+            fillStatus(entry, *status);
+            return;
+        }
+    });
+}
+
+DZ_API uint16_t GetRemoteDeviceIdByLinkType(uint16_t handle, uint8_t link_type) {
+    return exports::guarded(__func__, handle, kNoRemoteDevice, [&] {
+        std::vector<LEAStatusResult> list;
+        if (!remoteStatuses(handle, list)) return kNoRemoteDevice;
+        for (const LEAStatusResult& entry : list)
+            if (entry.link_type == link_type && entry.state == 1) return entry.remote_handle_id;
+        return kNoRemoteDevice;
+    });
 }

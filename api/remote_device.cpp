@@ -1,5 +1,7 @@
 #include "api/remote_device.h"
 
+#include <algorithm>
+
 #include "engine/common_control.h"
 #include "libLinker/common/log_sink_registry.h"
 
@@ -21,6 +23,15 @@ void DazaruRemoteDevice::setStoredChannel(uint8_t channel) {
     std::shared_ptr<std::recursive_mutex> mutex = mStatusMutex;
     std::lock_guard<std::recursive_mutex> lock(*mutex);
     mRemoteStatus.channel = channel;
+}
+
+void DazaruRemoteDevice::setStoredName(const std::vector<uint8_t>& name) {
+    std::shared_ptr<std::recursive_mutex> mutex = mStatusMutex;
+    std::lock_guard<std::recursive_mutex> lock(*mutex);
+    char* block = mRemoteStatus.name;
+    const size_t n = std::min(name.size(), sizeof mRemoteStatus.name);
+    std::fill(block, block + sizeof mRemoteStatus.name, '\0');
+    std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(n), block);
 }
 
 int DazaruRemoteDevice::open() { return 1; }

@@ -23,6 +23,9 @@ public:
 
     // Keeps the agent channel in the stored status.
     void setStoredChannel(uint8_t channel) override;
+    // Keeps at most the block's 64 bytes of the name and zeroes the rest of the block, so a
+    // shorter name leaves nothing of a longer one behind; a full block stays unterminated.
+    void setStoredName(const std::vector<uint8_t>& name) override;
 
     // The last status reported for the device; read and written under the local device's
     // list mutex only, which the local device hands over with the device.

@@ -3,6 +3,7 @@
 #include "api/base_device.h"
 #include "api/local_device.h"
 #include "api/remote_device.h"
+#include "lea/lea_control.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "libLinker/host/general_host.h"
 #include "libLinker/physical/abstract_physical.h"
@@ -166,6 +167,41 @@ void DazaruSdkManager::reportConnectedRemoteDevice(uint16_t handle, uint8_t remo
 void DazaruSdkManager::setStoredChannel(uint16_t handle, uint8_t channel) {
     if (const std::shared_ptr<DazaruBaseDevice> remote = receivingDevice(handle, static_cast<uint8_t>(handle & 0xFF)))
         remote->setStoredChannel(channel);
+}
+
+std::shared_ptr<DazaruLocalDevice> DazaruSdkManager::dongleOf(uint16_t handle) const {
+    return std::dynamic_pointer_cast<DazaruLocalDevice>(getLocalDevice(handle));
+}
+
+std::vector<LEAStatusResult> DazaruSdkManager::remoteDeviceStatusList(uint16_t handle) const {
+    const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle);
+    return dongle ? dongle->copyRemoteDeviceStatusList() : std::vector<LEAStatusResult>();
+}
+
+void DazaruSdkManager::updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report) {
+    if (const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle)) {
+        LEAStatusResult copy = report;
+        dongle->UpdateRemoteDeviceStatus(copy);
+    }
+}
+
+void DazaruSdkManager::syncRemoteDeviceList(uint16_t handle, const std::vector<LEAStatusResult>& records) {
+    if (const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle)) dongle->syncRemoteDeviceList(records);
+}
+
+void DazaruSdkManager::checkBondedDeviceStatus(uint16_t handle, const std::vector<LEAStatusResult>& records) {
+    if (const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle)) dongle->CheckBoundedDeviceStatus(records);
+}
+
+void DazaruSdkManager::setStoredName(uint16_t handle, const std::vector<uint8_t>& name) {
+    if (const std::shared_ptr<DazaruBaseDevice> remote = receivingDevice(handle, static_cast<uint8_t>(handle & 0xFF)))
+        remote->setStoredName(name);
+}
+
+void DazaruSdkManager::deliverLeaResult(uint16_t handle, BaseMessage& record, ApiRecordId recordId) {
+    const std::shared_ptr<DazaruBaseDevice> local = getLocalDevice(handle);
+    if (!local) return;
+    if (const std::shared_ptr<DazaruLEAControl> control = local->getLEAControl()) control->updateResult(record, recordId);
 }
 
 bool DazaruSdkManager::isDoingCommit(uint16_t handle) const {

@@ -72,6 +72,12 @@ public:
     std::vector<uint8_t> remoteDeviceAddress(uint16_t handle) const override;
     void reportConnectedRemoteDevice(uint16_t handle, uint8_t remoteId) override;
     void setStoredChannel(uint16_t handle, uint8_t channel) override;
+    std::vector<LEAStatusResult> remoteDeviceStatusList(uint16_t handle) const override;
+    void updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report) override;
+    void syncRemoteDeviceList(uint16_t handle, const std::vector<LEAStatusResult>& records) override;
+    void checkBondedDeviceStatus(uint16_t handle, const std::vector<LEAStatusResult>& records) override;
+    void setStoredName(uint16_t handle, const std::vector<uint8_t>& name) override;
+    void deliverLeaResult(uint16_t handle, BaseMessage& record, ApiRecordId recordId) override;
     bool isDoingCommit(uint16_t handle) const override;
 
     // Test seam: called with the handle at the start of every device look-up by handle; a probe
@@ -104,6 +110,8 @@ private:
     DazaruSdkManager(const DazaruSdkManager&) = delete;
     DazaruSdkManager& operator=(const DazaruSdkManager&) = delete;
 
+    // The handle's local device when it keeps a remote-device list, or empty.
+    std::shared_ptr<DazaruLocalDevice> dongleOf(uint16_t handle) const;
     // The remote device (handle & 0xFF00) | id of the handle's local device, or empty.
     std::shared_ptr<DazaruBaseDevice> receivingDevice(uint16_t handle, uint8_t id) const;
     // Index of the first entry with a host for these ids; -1 when there is none. Under mEntriesMutex.

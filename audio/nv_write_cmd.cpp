@@ -35,3 +35,5 @@ bool NvWriteCmd::respParser(const std::vector<uint8_t>& frame) {
 }
 
 std::vector<uint8_t> nvWriteOwnData(const NvWriteCmd& cmd) { return cmd.mData; }
+
+std::vector<uint8_t> nvWriteOwnKey(const NvWriteCmd& cmd) { return cmd.mKey; }

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/vove_packet.h"
 #include "engine/row_cmd.h"
-
+#include "engine/vove_packet.h"
 
 class NvWriteCmd;
 
@@ -44,3 +43,5 @@ public:
 
 // For the rows whose data is what the command was given.
 std::vector<uint8_t> nvWriteOwnData(const NvWriteCmd& cmd);
+// For the rows whose key is the one the command was given (in mKey, as it is sent).
+std::vector<uint8_t> nvWriteOwnKey(const NvWriteCmd& cmd);

@@ -5,6 +5,7 @@
 
 #include "audio/le_bytes.h"
 #include "custom/custom_tasks.h"
+#include "custom/uc_tasks.h"
 #include "engine/api_record.h"
 
 namespace {
@@ -23,12 +24,20 @@ std::vector<uint8_t> blockData(const std::vector<uint8_t>& block, size_t lengthA
     return std::vector<uint8_t>(first, first + blockU16(block, lengthAt));
 }
 
-bool doCustomReadNv(DazaruCommonControl& c, const ApiInfo& info) {
-    auto task = reportingTask<CustomReadNVTask>(c.mHandle);
-    task->mRouteType = info.data[0];
-    task->mNvId = blockU16(info.data, 2);
+// Queues a reporting task of the control's handle once fill has set its fields.
+template <class Task, class Fill>
+bool queueFilled(DazaruCommonControl& c, Fill fill) {
+    auto task = reportingTask<Task>(c.mHandle);
+    fill(*task);
     c.addTask(task);
     return true;
+}
+
+bool doCustomReadNv(DazaruCommonControl& c, const ApiInfo& info) {
+    return queueFilled<CustomReadNVTask>(c, [&](CustomReadNVTask& t) {
+        t.mRouteType = info.data[0];
+        t.mNvId = blockU16(info.data, 2);
+    });
 }
 
 bool doCustomWriteNv(DazaruCommonControl& c, const ApiInfo& info) {
@@ -36,12 +45,11 @@ bool doCustomWriteNv(DazaruCommonControl& c, const ApiInfo& info) {
     if (blockU16(info.data, 4) > kApiCustomDataSize)
         return rejectRequest(c, "doCustomWriteNv", "data length above 1024", kWriteNvResult,
                              "CustomWriteNv: data length above 1024.");
-    auto task = reportingTask<CustomWriteNVTask>(c.mHandle);
-    task->mRouteType = info.data[0];
-    task->mNvId = blockU16(info.data, 2);
-    task->mData = blockData(info.data, 4);
-    c.addTask(task);
-    return true;
+    return queueFilled<CustomWriteNVTask>(c, [&](CustomWriteNVTask& t) {
+        t.mRouteType = info.data[0];
+        t.mNvId = blockU16(info.data, 2);
+        t.mData = blockData(info.data, 4);
+    });
 }
 
 bool doCustomVove(DazaruCommonControl& c, const ApiInfo& info) {
@@ -52,13 +60,44 @@ bool doCustomVove(DazaruCommonControl& c, const ApiInfo& info) {
     if (length < kMinCustomFrame)
         return rejectRequest(c, "doCustomVove", "command shorter than 6 bytes", kCustomVoveResult,
                              "CustomVove: command shorter than 6 bytes.");
-    auto task = reportingTask<CustomVoveTask>(c.mHandle);
-    task->mRouteType = info.data[0];
-    task->mHostFrame = blockData(info.data, 2);
-    task->mExpectedType = info.data[kApiCustomBlockSize - 2];
-    c.addTask(task);
+    queueFilled<CustomVoveTask>(c, [&](CustomVoveTask& t) {
+        t.mRouteType = info.data[0];
+        t.mHostFrame = blockData(info.data, 2);
+        t.mExpectedType = info.data[kApiCustomBlockSize - 2];
+    });
     c.mCustomCmdReceiving = 1;
     return true;
+}
+
+// The UC handlers: numbers truncated and narrowed to their fields.
+template <class Task>
+bool queueUc(DazaruCommonControl& c, const ApiInfo&) {
+    return queueReportingTask<Task>(c);
+}
+
+template <class Task>
+bool queueUcValue(DazaruCommonControl& c, const ApiInfo& info) {
+    return queueFilled<Task>(c, [&](Task& t) { t.mValue = apiParamToU8(info.param1); });
+}
+
+bool doSetNotificationActivation(DazaruCommonControl& c, const ApiInfo& info) {
+    return queueFilled<SetNotificationActivationTask>(c, [&](SetNotificationActivationTask& t) {
+        t.mValue = apiParamToU8(info.param1);
+        t.mWord = apiParamToU16(info.param2);
+    });
+}
+
+bool doGetNotificationMap(DazaruCommonControl& c, const ApiInfo& info) {
+    return queueFilled<GetNotificationMapTask>(
+        c, [&](GetNotificationMapTask& t) { t.mRouteType = apiParamToU8(info.param1); });
+}
+
+bool doSetLoopbackData(DazaruCommonControl& c, const ApiInfo& info) {
+    return queueFilled<SetLoopbackDataTask>(c, [&](SetLoopbackDataTask& t) {
+        t.mValue = info.data[0];
+        t.mWord = blockU16(info.data, 2);
+        t.mLast = info.data[4];
+    });
 }
 
 }  // namespace
@@ -68,6 +107,26 @@ const std::vector<ApiHandlerRow>& customApiHandlers() {
         {ApiId::UNNAMED_79, "doCustomReadNv", "step", doCustomReadNv, kApiCustomBlockSize},
         {ApiId::UNNAMED_80, "doCustomWriteNv", "step", doCustomWriteNv, kApiCustomBlockSize},
         {ApiId::UNNAMED_81, "doCustomVove", "state", doCustomVove, kApiCustomBlockSize},
+        {ApiId::SET_WEAR_DETECTION_MIC_ONOFF, "doSetWearDetectionMicOnoff", "state",
+         queueUcValue<SetWearDetectionMicOnoffTask>},
+        {ApiId::GET_WEAR_DETECTION_MIC_ONOFF, "doGetWearDetectionMicOnoff", "state",
+         queueUc<GetWearDetectionMicOnoffTask>},
+        {ApiId::SET_BUSY_LIGHT_STATUS, "doSetBusyLightStatus", "state", queueUcValue<SetBusyLightStatusTask>},
+        {ApiId::GET_BUSY_LIGHT_STATUS, "doGetBusyLightStatus", "state", queueUc<GetBusyLightStatusTask>},
+        {ApiId::SET_UC_PROFILE, "doSetUcProfile", "state", queueUcValue<SetUcProfileTask>},
+        {ApiId::GET_UC_PROFILE, "doGetUcProfile", "state", queueUc<GetUcProfileTask>},
+        {ApiId::GET_UC_APP_STATUS, "doGetUcAppStatus", "state", queueUc<GetUcAppStatusTask>},
+        {ApiId::SET_NOTIFICATION_ACTIVATION, "doSetNotificationActivation", "state", doSetNotificationActivation},
+        {ApiId::GET_NOTIFICATION_ACTIVATION, "doGetNotificationActivation", "state",
+         queueUcValue<GetNotificationActivationTask>},
+        {ApiId::GET_NOTIFICATION_MAP, "doGetNotificationMap", "state", doGetNotificationMap},
+        {ApiId::GET_TELEMETRY_DATA, "doGetTelemetryData", "state", queueUcValue<GetTelemetryDataTask>},
+        {ApiId::SET_LOOPBACK_DATA, "doSetLoopbackData", "state", doSetLoopbackData, kApiLoopbackBlockSize},
+        {ApiId::SET_VOICE_GUIDANCE, "doSetVoiceGuidance", "state", queueUcValue<SetVoiceGuidanceTask>},
+        {ApiId::GET_VOICE_GUIDANCE, "doGetVoiceGuidance", "state", queueUc<GetVoiceGuidanceTask>},
+        {ApiId::SET_AINR_STATUS, "doSetAinrStatus", "state", queueUcValue<SetAinrStatusTask>},
+        {ApiId::GET_DIS_INFORMATION, "doGetDisInformation", "state", queueUcValue<GetDisInformationTask>},
+        {ApiId::UNNAMED_98, "doGetMultiHostName", "state", queueUc<GetMultiHostNameTask>},
     };
     return rows;
 }

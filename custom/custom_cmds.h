@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/row_cmd.h"
+#include "audio/nv_write_cmd.h"
 #include "engine/vove_packet.h"
 
-// NV write of mNvKey with mData; the answer's status must be 0 and its key the one written.
-inline constexpr CmdRow kVoveWriteNvRow = {"VoveWriteNv", kNvWriteCmdId, 0x5B, 9, 6, 2000, 3,
-                                           CmdPayload::NvWrite, CmdRecord::NvKey, -1, 0x1002, 0x1002};
-using VoveWriteNv = RowCmd<NvWritePacket, kVoveWriteNvRow>;
+// NV write of the key and data it is given (mKey, two bytes little-endian, and mData); the
+// answer's status must be 0 and its key the one written.
+inline constexpr NvWriteRow kVoveWriteNvRow = {"VoveWriteNv", &nvWriteOwnKey, &nvWriteOwnData, true};
+using VoveWriteNv = NvWriteRowCmd<kVoveWriteNvRow>;
 
 // The routing byte a custom frame goes out with, by route type: 0 and 2 the device itself
 // (0x00); 1 and 3 the handle's low byte on connection modes 1 and 4, else 0x80; 12 the

@@ -14,8 +14,10 @@ std::shared_ptr<BaseMessage> bytesResult(const DazaruBaseTask& task, const VoveB
 CustomReadNVTask::CustomReadNVTask(uint16_t handle) : DazaruBaseTask(handle, kCustomReadNVTaskRow) {}
 
 void CustomReadNVTask::genTaskCmdList() {
-    mCmd = appendCustomCmd<VoveReadNV>(*this, "CustomReadNVTask", mRouteType,
-                                       [this](VoveReadNV& cmd) { cmd.mNvKey = mNvId; });
+    mCmd = appendTaskCmd<VoveReadNV>(*this, mRouteType, [this](VoveReadNV& cmd) {
+        cmd.mName = "CustomReadNVTask";
+        cmd.mNvKey = mNvId;
+    });
 }
 
 std::shared_ptr<BaseMessage> CustomReadNVTask::getResult() { return bytesResult(*this, resultOf(mCmd)); }
@@ -23,8 +25,9 @@ std::shared_ptr<BaseMessage> CustomReadNVTask::getResult() { return bytesResult(
 CustomWriteNVTask::CustomWriteNVTask(uint16_t handle) : DazaruBaseTask(handle, kCustomWriteNVTaskRow) {}
 
 void CustomWriteNVTask::genTaskCmdList() {
-    mCmd = appendCustomCmd<VoveWriteNv>(*this, "CustomWriteNVTask", mRouteType, [this](VoveWriteNv& cmd) {
-        cmd.mNvKey = mNvId;
+    mCmd = appendTaskCmd<VoveWriteNv>(*this, mRouteType, [this](VoveWriteNv& cmd) {
+        cmd.mName = "CustomWriteNVTask";
+        cmd.mKey = {static_cast<uint8_t>(mNvId & 0xFF), static_cast<uint8_t>(mNvId >> 8)};
         cmd.mData = mData;
     });
 }
@@ -34,7 +37,8 @@ std::shared_ptr<BaseMessage> CustomWriteNVTask::getResult() { return makeResult(
 CustomVoveTask::CustomVoveTask(uint16_t handle) : DazaruBaseTask(handle, kCustomVoveTaskRow) {}
 
 void CustomVoveTask::genTaskCmdList() {
-    mCmd = appendCustomCmd<VoveCustomVove>(*this, mName, mRouteType, [this](VoveCustomVove& cmd) {
+    mCmd = appendTaskCmd<VoveCustomVove>(*this, mRouteType, [this](VoveCustomVove& cmd) {
+        cmd.mName = mName;
         cmd.mExpectedType = mExpectedType;
         cmd.mHostFrame = mHostFrame;
     });

@@ -20,12 +20,11 @@ inline constexpr TaskRow kCustomVoveTaskRow = {"CustomVoveTask", 104, 0, 20007};
 // the bytes themselves, binary, cut after 1024; no record without bytes to report gives 0.
 std::shared_ptr<BaseMessage> bytesResult(const DazaruBaseTask& task, const VoveBaseResult* record);
 
-// Makes the task's command, named and routed as given, lets fill set its fields, builds its
-// frame (genPacket) and appends it to the task's commands.
+// Makes the task's command for its handle on the route given, lets fill set its fields (and
+// its name, when the task renames it), builds its frame (genPacket) and appends it.
 template <class Cmd, class Fill>
-std::shared_ptr<Cmd> appendCustomCmd(DazaruBaseTask& task, const std::string& name, uint32_t routeType, Fill fill) {
+std::shared_ptr<Cmd> appendTaskCmd(DazaruBaseTask& task, uint32_t routeType, Fill fill) {
     auto cmd = std::make_shared<Cmd>(static_cast<uint16_t>(task.mHandle));
-    cmd->mName = name;
     cmd->mCmdRecipient = routeType;
     fill(*cmd);
     std::vector<uint8_t> raw;

@@ -53,6 +53,8 @@ constexpr size_t kApiKeyRemapBlockSize = 204;
 // length, then at most kApiCustomDataSize data bytes; the command's answer type at 1028.
 constexpr size_t kApiCustomBlockSize = 1030;
 constexpr size_t kApiCustomDataSize = 1024;
+// Loopback block: a byte at 0, a u16 at 2, a byte at 4.
+constexpr size_t kApiLoopbackBlockSize = 6;
 
 // A 1024-byte text block: the text cut to its first 511 characters (or its first zero
 // character), then a zero byte.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api_record.h"
 #include "engine/result.h"
 #include "engine/vove_packet.h"
 
@@ -45,6 +46,8 @@ public:
     std::map<std::string, std::shared_ptr<VoveBaseResult>> mResultMap;
     std::vector<std::shared_ptr<BaseVovePacket>> mTaskCmdList;
     int32_t mHandle = -1;
+    // The API record the task was queued for (kNoApiRecord outside one); set by addTask.
+    ApiRecordId mApiRecordId = kNoApiRecord;
     bool mIsReportResult = false;
     bool mIsStopped = false;
     int32_t mSkipStage = 12;

@@ -205,6 +205,7 @@ void DazaruCommonControl::addTask(std::shared_ptr<DazaruBaseTask> task) {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
         log(", step = addTask: " + taskTypeName(task));
         mTaskRecords[task.get()] = handledRecordId();
+        task->mApiRecordId = mTaskRecords[task.get()];
         mTaskQueue.push(task);
         std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
         if (!current)

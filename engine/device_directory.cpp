@@ -15,6 +15,12 @@ public:
     std::vector<uint8_t> remoteDeviceAddress(uint16_t) const override { return {}; }
     void reportConnectedRemoteDevice(uint16_t, uint8_t) override {}
     void setStoredChannel(uint16_t, uint8_t) override {}
+    std::vector<LEAStatusResult> remoteDeviceStatusList(uint16_t) const override { return {}; }
+    void updateRemoteDeviceStatus(uint16_t, const LEAStatusResult&) override {}
+    void syncRemoteDeviceList(uint16_t, const std::vector<LEAStatusResult>&) override {}
+    void checkBondedDeviceStatus(uint16_t, const std::vector<LEAStatusResult>&) override {}
+    void setStoredName(uint16_t, const std::vector<uint8_t>&) override {}
+    void deliverLeaResult(uint16_t, BaseMessage&, ApiRecordId) override {}
     bool isDoingCommit(uint16_t) const override { return false; }
     std::array<uint8_t, 2> relayDestination() const override {
         const uint16_t v = mDestination.load();

@@ -4,7 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/api_record.h"
 #include "engine/device_state.h"
+#include "engine/result.h"
+#include "lea/lea_status_result.h"
 
 // How packets, tasks and controls reach the devices behind handles. The SDK manager
 // implements it and installs itself when it is made; until then every look-up finds nothing.
@@ -32,6 +35,22 @@ public:
     virtual void reportConnectedRemoteDevice(uint16_t handle, uint8_t remoteId) = 0;
     // Keeps the agent channel in the stored status of the remote device with that handle.
     virtual void setStoredChannel(uint16_t handle, uint8_t channel) = 0;
+    // The handle's local device as a dongle: its remote-device list and what keeps it in step
+    // with the dongle. A handle without a local device finds an empty list and changes nothing.
+    // Copies of the stored LE statuses, in list order.
+    virtual std::vector<LEAStatusResult> remoteDeviceStatusList(uint16_t handle) const = 0;
+    // Applies one report of the dongle (adds, updates or replaces an entry).
+    virtual void updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report) = 0;
+    // Keeps the entries whose address is among the records'; removes the others.
+    virtual void syncRemoteDeviceList(uint16_t handle, const std::vector<LEAStatusResult>& records) = 0;
+    // Among the entries of the records' link types keeps those matching a record by address and
+    // link type; removes every entry left unbonded.
+    virtual void checkBondedDeviceStatus(uint16_t handle, const std::vector<LEAStatusResult>& records) = 0;
+    // Writes a name into the stored name block of the remote device with that handle.
+    virtual void setStoredName(uint16_t handle, const std::vector<uint8_t>& name) = 0;
+    // Delivers a record through the LE Audio control of the handle's local device (made when it
+    // has none), as a result of the API record recordId.
+    virtual void deliverLeaResult(uint16_t handle, BaseMessage& record, ApiRecordId recordId) = 0;
     // Whether the firmware-update control that the device's target selects is committing.
     virtual bool isDoingCommit(uint16_t handle) const = 0;
 

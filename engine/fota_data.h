@@ -65,6 +65,10 @@ struct FotaData {
     std::atomic<uint32_t> mTargetDevice{0};
     std::atomic<bool> mIsDfuModeSet{false};
     std::atomic<int32_t> mSkipType{12};
+    // The keyboard/mouse chip's wait for its link to change from CIS to BLE: the device answered
+    // the ready query, and the ticks the wait has taken.
+    std::atomic<uint8_t> IsCIS2BLEReady{0};
+    std::atomic<uint32_t> mCounterOfCIS2LE{0};
     std::list<std::pair<std::string, PartitionData>> mPartitionDataList;
     std::list<std::pair<std::string, PartitionData>> mPartnerPartitionDataList;
 };

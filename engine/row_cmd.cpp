@@ -14,13 +14,13 @@ constexpr size_t kNvKeyOffset = 7;
 constexpr size_t kNvLengthOffset = 9;
 constexpr size_t kNvValueOffset = 11;
 
-void keep(BaseVovePacket& packet, std::vector<uint8_t> data) {
+}  // namespace
+
+void keepAnswerBytes(BaseVovePacket& packet, std::vector<uint8_t> data) {
     auto record = std::make_shared<VoveBaseResult>();
     record->mData = std::move(data);
     packet.addResult(record);
 }
-
-}  // namespace
 
 NvReadPacket::NvReadPacket(uint16_t handle) : BaseVovePacket(handle) {
     mVoveCmdId = kNvReadCmdId;
@@ -53,25 +53,8 @@ bool NvReadPacket::keepNvValue() {
                                  " bytes");
         return false;
     }
-    keep(*this, std::move(value));
+    keepAnswerBytes(*this, std::move(value));
     return true;
-}
-
-NvWritePacket::NvWritePacket(uint16_t handle) : BaseVovePacket(handle) { mVoveCmdId = kNvWriteCmdId; }
-
-void NvWritePacket::genWriteNvPacket(std::vector<uint8_t>& out) {
-    mPayload = {static_cast<uint8_t>(mNvKey & 0xFF), static_cast<uint8_t>(mNvKey >> 8)};
-    mPayload.insert(mPayload.end(), mData.begin(), mData.end());
-    genRawVovePacket(out);
-}
-
-bool NvWritePacket::checkNvKey() {
-    AnswerReader answer(*this);
-    uint16_t key = 0;
-    if (!answer.u16le(kNvKeyOffset, key)) return false;
-    if (key == mNvKey) return true;
-    LogSinkRegistry::logStep(mHandle, mName, "check nv id fail!");
-    return false;
 }
 
 void applyCmdRow(BaseVovePacket& packet, const CmdRow& row) {
@@ -88,10 +71,6 @@ void applyCmdRow(BaseVovePacket& packet, const CmdRow& row) {
     packet.mTimeout = row.timeout;
     packet.mMaxRetry = row.maxRetry;
     packet.mResultType = row.resultType;
-    if (row.payload == CmdPayload::NvWrite) {
-        static_cast<NvWritePacket&>(packet).mNvKey = row.nvKey;
-        return;
-    }
     if (row.payload != CmdPayload::NvRead) return;
     auto& nv = static_cast<NvReadPacket&>(packet);
     nv.mNvKey = row.nvKey == row.newerNvKey
@@ -110,7 +89,7 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
         return true;
     case CmdRecord::ByteAt6:
         if (!answer.u8(6, value)) return false;
-        keep(packet, {value});
+        keepAnswerBytes(packet, {value});
         return true;
     case CmdRecord::ByteAt7:
         if (!answer.u8(7, value)) {
@@ -118,16 +97,17 @@ bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row) {
                                                         ", step = respParser(), message = no value byte in the answer");
             return false;
         }
-        keep(packet, {value});
+        keepAnswerBytes(packet, {value});
         return true;
     case CmdRecord::From6:
-        if (!answer.bytesFrom(6, data)) return false;
-        keep(packet, std::move(data));
+    case CmdRecord::From7:
+        if (!answer.bytesFrom(row.record == CmdRecord::From6 ? 6 : 7, data)) return false;
+        keepAnswerBytes(packet, std::move(data));
         return true;
+    case CmdRecord::Own:
+        return false;  // the template asks the packet itself
     case CmdRecord::NvValue:
         return static_cast<NvReadPacket&>(packet).keepNvValue();
-    case CmdRecord::NvKey:
-        return static_cast<NvWritePacket&>(packet).checkNvKey();
     }
     return false;
 }

@@ -10,7 +10,8 @@
 
 // NV read: the NV key and the read length in the request, the key, length and value back.
 constexpr uint16_t kNvReadCmdId = 0x0A0C;
-// NV write: the NV key and the value in the request, the status and the key back.
+// NV write: the NV key and the value in the request, the status and the key back
+// (audio/nv_write_cmd.h).
 constexpr uint16_t kNvWriteCmdId = 0x0A0D;
 
 // The answer has no status byte: its byte 6 is data.
@@ -20,7 +21,7 @@ constexpr int32_t kNoStatusByte = -1;
 enum class CmdPayload : uint8_t {
     None,
     NvRead,   // the NV key, then the read length 1000 (NvReadPacket)
-    NvWrite,  // the NV key, then the value (NvWritePacket)
+    Byte,     // the packet's one value byte (ValuePacket)
     Own,      // the base class's own: Base::genOwnPacket(out)
 };
 
@@ -31,7 +32,8 @@ enum class CmdRecord : uint8_t {
     ByteAt7,  // byte 7; an answer without it is refused with a line of its own
     From6,    // bytes 6 to the end, possibly none
     NvValue,  // the NV value (NvReadPacket)
-    NvKey,    // none; the echoed NV key must be the one written (NvWritePacket)
+    From7,    // bytes 7 to the end, possibly none
+    Own,      // the base class's own check after the base check: Base::keepOwnRecord()
 };
 
 struct CmdRow {
@@ -69,24 +71,16 @@ protected:
     friend bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row);
 };
 
-// The packets that write one NV key with command 0x0A0D: they share the request builder and
-// the check of the echoed key.
-class NvWritePacket : public BaseVovePacket {
+// A packet whose payload is one value byte (CmdPayload::Byte).
+class ValuePacket : public BaseVovePacket {
 public:
-    explicit NvWritePacket(uint16_t handle);
+    explicit ValuePacket(uint16_t handle) : BaseVovePacket(handle) {}
 
-    // Payload: mNvKey little-endian, then mData; then the frame.
-    void genWriteNvPacket(std::vector<uint8_t>& out);
-
-    uint16_t mNvKey = 0x1002;
-    std::vector<uint8_t> mData;
-
-protected:
-    // After the base check: the key at bytes 7-8 must be mNvKey.
-    bool checkNvKey();
-
-    friend bool keepCmdRecord(BaseVovePacket& packet, const CmdRow& row);
+    uint8_t mValue = 0;
 };
+
+// Appends a record holding data to the packet's records: what an answer check keeps.
+void keepAnswerBytes(BaseVovePacket& packet, std::vector<uint8_t> data);
 
 // Gives the packet the row's constants and its name (for NV reads also the key).
 void applyCmdRow(BaseVovePacket& packet, const CmdRow& row);
@@ -99,9 +93,8 @@ class RowCmd final : public Base {
     static_assert((Row.payload != CmdPayload::NvRead && Row.record != CmdRecord::NvValue) ||
                       std::is_base_of_v<NvReadPacket, Base>,
                   "NV reads are NvReadPackets");
-    static_assert((Row.payload != CmdPayload::NvWrite && Row.record != CmdRecord::NvKey) ||
-                      std::is_base_of_v<NvWritePacket, Base>,
-                  "NV writes are NvWritePackets");
+    static_assert(Row.payload != CmdPayload::Byte || std::is_base_of_v<ValuePacket, Base>,
+                  "one-byte payloads come from a ValuePacket");
 
 public:
     // The base takes the handle and any inputs of its own.
@@ -110,14 +103,19 @@ public:
         applyCmdRow(*this, Row);
     }
     bool respParser(const std::vector<uint8_t>& frame) override {
-        return Base::respParser(frame) && keepCmdRecord(*this, Row);
+        if (!Base::respParser(frame)) return false;
+        if constexpr (Row.record == CmdRecord::Own)
+            return this->keepOwnRecord();
+        else
+            return keepCmdRecord(*this, Row);
     }
     // The payload of the row, then the frame.
     void genPacket(std::vector<uint8_t>& out) {
         if constexpr (Row.payload == CmdPayload::NvRead) {
             this->genReadNvPacket(out);
-        } else if constexpr (Row.payload == CmdPayload::NvWrite) {
-            this->genWriteNvPacket(out);
+        } else if constexpr (Row.payload == CmdPayload::Byte) {
+            this->mPayload.assign(1, this->mValue);
+            this->genRawVovePacket(out);
         } else if constexpr (Row.payload == CmdPayload::Own) {
             this->genOwnPacket(out);
         } else {

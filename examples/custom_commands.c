@@ -9,14 +9,14 @@
 
 #define STATUS_SUCCESS 0
 
-const char* const dz_custom_command_names = "nv-read=KEY, nv-write=KEY,HEX, custom=HEX";
+const char* const dz_custom_command_names = "nv-read=KEY, nv-write=KEY,HEX, custom=HEX, host-names";
 
-enum kind { NV_READ, NV_WRITE, CUSTOM };
+enum kind { NV_READ, NV_WRITE, CUSTOM, HOST_NAMES };
 
 static const struct {
     const char* name;
     int result_type;
-} g_kinds[] = {{"nv-read", 20005}, {"nv-write", 20006}, {"custom", 20007}};
+} g_kinds[] = {{"nv-read", 20005}, {"nv-write", 20006}, {"custom", 20007}, {"host-names", 20018}};
 
 static int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -57,6 +57,8 @@ static void print_result(const char* command, const Result* r) {
     }
     const size_t count = r->value1 > 0 ? (size_t)r->value1 : 0;
     const size_t n = count > sizeof r->message ? sizeof r->message : count;
+    /* The host names: the record count comes first. */
+    if (r->type == 20018 && n > 0) printf("%u records, ", (unsigned)(unsigned char)r->message[0]);
     printf("%zu bytes", count);
     for (size_t i = 0; i < n; ++i) printf("%s%02X", i ? " " : ": ", (unsigned)(unsigned char)r->message[i]);
     printf("\n");
@@ -64,9 +66,8 @@ static void print_result(const char* command, const Result* r) {
 
 int dz_run_custom_command(uint16_t handle, const char* command, long wait_ms) {
     const char* value = strchr(command, '=');
-    if (!value) return -1;
-    const size_t name_length = (size_t)(value - command);
-    ++value;
+    const size_t name_length = value ? (size_t)(value - command) : strlen(command);
+    value = value ? value + 1 : NULL;
     int kind = -1;
     for (int i = 0; i < (int)(sizeof g_kinds / sizeof g_kinds[0]); ++i)
         if (strlen(g_kinds[i].name) == name_length && !strncmp(command, g_kinds[i].name, name_length)) kind = i;
@@ -77,7 +78,11 @@ int dz_run_custom_command(uint16_t handle, const char* command, long wait_ms) {
     memset(&frame, 0, sizeof frame);
     const char* end = "";
     int n = 0;
+    /* Only the host names take no value. */
+    if ((kind == HOST_NAMES) != (value == NULL)) return -1;
     switch (kind) {
+    case HOST_NAMES:
+        break;
     case NV_READ:
         if (!parse_key(value, &end, &nv.nvId) || *end) return -1;
         break;
@@ -99,6 +104,7 @@ int dz_run_custom_command(uint16_t handle, const char* command, long wait_ms) {
     if (kind == NV_READ) CustomReadNvEx(handle, nv);
     if (kind == NV_WRITE) CustomWriteNvEx(handle, nv);
     if (kind == CUSTOM) SendCustomCommandEx(handle, frame);
+    if (kind == HOST_NAMES) GetMultiHostName(handle);
     Result result;
     if (!dz_wait_result(command, wait_ms, &result)) return 0;
     print_result(command, &result);

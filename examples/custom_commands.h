@@ -1,7 +1,7 @@
-/* The host program's raw commands: read or write one NV key, or send a Vove frame of its own
- * (route 0), and print the bytes of the result.
+/* The host program's raw commands: read or write one NV key, send a Vove frame of its own
+ * (route 0), or read the host names of the LE and EDR links, and print the result's bytes.
  *
- *   nv-read=KEY          nv-write=KEY,HEX          custom=HEX
+ *   nv-read=KEY          nv-write=KEY,HEX          custom=HEX          host-names
  *
  * KEY is a number (0xF50C), HEX the bytes as pairs of hex digits (0102, 055A02000A0D). The
  * results come in through dz_settings_on_result (settings_commands.h). */

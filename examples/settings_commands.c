@@ -16,7 +16,7 @@
 
 const char* const dz_setting_names =
     "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume, "
-    "smart-switch, environment-detection, environment-info, sealing, factory-reset, anc, audio-capability";
+    "smart-switch, environment-detection, environment-info, sealing, factory-reset, anc, audio-capability, busy-light";
 
 struct setting {
     const char* name;
@@ -41,6 +41,8 @@ static void set_environment_detection(uint16_t h, long a, long b) {
     (void)b;
     SetEnvironmentDetectionStatusEx(h, (uint8_t)a);
 }
+
+static void set_busy_light(uint16_t h, long a, long b) { (void)b; SetBusyLightStatus(h, (uint8_t)a); }
 
 static void show_environment_info(uint16_t h) {
     DzEnvironmentDetectionInfo info;
@@ -83,6 +85,8 @@ static const struct setting g_settings[] = {
     {"factory-reset", 5004, 0, 0, SetFactoryResetEx, NULL, NULL},
     {"anc", 1003, 0, 0, GetAncSettingsEx, NULL, show_anc},
     {"audio-capability", 9000, 0, 0, GetAudioFeatureCapability, NULL, show_audio_capability},
+    /* A UC set reports the default record, type -1. */
+    {"busy-light", 20009, -1, 1, GetBusyLightStatus, set_busy_light, NULL},
 };
 
 /* The awaited record: its type, then whether it came, and the record itself (written before

@@ -11,7 +11,8 @@
  *   environment-info (reads and prints the detection information)
  *   sealing (measures)                factory-reset (resets the device, both earbuds of a pair)
  *   anc (reads and prints the noise-cancellation setting)
- *   audio-capability (reads and prints the passthrough kinds supported) */
+ *   audio-capability (reads and prints the passthrough kinds supported)
+ *   busy-light | busy-light=STATUS */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 #define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 

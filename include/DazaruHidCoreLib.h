@@ -324,6 +324,51 @@ DZ_API int32_t GetEqSettingsByCategoryIdEx(uint16_t handle, int32_t categoryId, 
  * getter writes at most 63 characters and a zero into value (64 bytes). */
 DZ_API void GetEQExtraParamEx(uint16_t handle, const char* key, char* value);
 DZ_API void SetEQExtraParamEx(uint16_t handle, const char* key, const char* value);
+/* ---- UC headset features ---- */
+
+/* The loopback command's three values, 6 bytes. */
+typedef struct DzLoopbackData {
+    uint8_t first;
+    uint8_t reserved;
+    uint16_t value;
+    uint8_t last;
+    uint8_t reserved2;
+} DzLoopbackData;
+
+#ifdef __cplusplus
+static_assert(sizeof(DzLoopbackData) == 6 && offsetof(DzLoopbackData, value) == 2 &&
+                  offsetof(DzLoopbackData, last) == 4,
+              "DzLoopbackData layout is fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzLoopbackData) == 6 && offsetof(DzLoopbackData, value) == 2 &&
+                   offsetof(DzLoopbackData, last) == 4,
+               "DzLoopbackData layout is fixed");
+#endif
+
+/* The values pass through unchanged; the device defines them. Sets report type -1, gets 20008
+ * (wear detection), 20009 (busy light), 20010 (UC profile), 20011 (UC app status), 20012
+ * (notification activation: value1 the sub id, the message its two bytes), 20013 (notification
+ * map), 20014 (telemetry), 20016 (voice guidance), 20017 (device information), 20018 (host
+ * names: the record count, then the LE and EDR bytes). Byte results carry their count in
+ * value1 and the bytes (the first 1024) in the message. */
+DZ_API void SetWearDetection(uint16_t handle, uint8_t value);
+DZ_API void GetWearDetection(uint16_t handle);
+DZ_API void SetBusyLightStatus(uint16_t handle, uint8_t value);
+DZ_API void GetBusyLightStatus(uint16_t handle);
+DZ_API void SetUcProfile(uint16_t handle, uint8_t value);
+DZ_API void GetUcProfile(uint16_t handle);
+DZ_API void GetUcAppStatus(uint16_t handle);
+DZ_API void SetNotificationActivation(uint16_t handle, uint8_t sub_id, uint16_t value);
+DZ_API void GetNotificationActivation(uint16_t handle, uint8_t sub_id);
+/* The value is the route type of the request (0 the device itself, 3 the partner earbud). */
+DZ_API void GetNotificationMap(uint16_t handle, uint8_t value);
+DZ_API void GetTelemetryData(uint16_t handle, uint8_t telemetry_id);
+DZ_API void SetLoopbackData(uint16_t handle, DzLoopbackData data);
+DZ_API void SetVoiceGuidance(uint16_t handle, uint8_t value);
+DZ_API void GetVoiceGuidance(uint16_t handle);
+DZ_API void SetAinrStatus(uint16_t handle, uint8_t value);
+DZ_API void GetDisInformation(uint16_t handle, uint8_t information_type);
+DZ_API void GetMultiHostName(uint16_t handle);
 
 /* ---- Result fetching and stored state ---- */
 
@@ -401,5 +446,60 @@ DZ_API bool IsHwVividPassthruSupported(uint16_t handle);
 /* The product category the device reported; 26 until it reports one, and for a handle that
  * names no device. */
 DZ_API int32_t GetProductCategoryEx(uint16_t handle);
+
+/* ---- Remote devices behind a dongle ---- */
+
+#pragma pack(push, 1)
+/* A remote device's address as the dongle reports it, and a link type where an export uses it. */
+typedef struct DzRemoteDeviceAddress {
+    uint8_t address[7];
+    uint8_t link_type;
+} DzRemoteDeviceAddress;
+
+/* What the dongle last reported of a remote device, 13 bytes. */
+typedef struct DzRemoteDeviceStatus {
+    uint8_t address[7];
+    uint8_t reserved;     /* never written */
+    uint16_t handle;      /* local device's index in the high byte, remote id in the low byte */
+    uint8_t group_id;     /* the report's first status byte */
+    uint8_t group_extra;  /* the report's second status byte */
+    uint8_t connected;    /* 1 when connected to the dongle */
+} DzRemoteDeviceStatus;
+
+/* One entry of the remote-device list, 79 bytes: the status, then the rest of the record. */
+typedef struct DzRemoteDeviceListRecord {
+    DzRemoteDeviceStatus status;
+    uint8_t link_type;
+    uint8_t channel;  /* the agent channel last read, 0xFF before */
+    char name[64];    /* zero-terminated, at most 63 characters */
+} DzRemoteDeviceListRecord;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DzRemoteDeviceAddress) == 8 && sizeof(DzRemoteDeviceStatus) == 13 &&
+                  sizeof(DzRemoteDeviceListRecord) == 79,
+              "remote-device records keep their sizes");
+static_assert(offsetof(DzRemoteDeviceStatus, handle) == 8 && offsetof(DzRemoteDeviceListRecord, link_type) == 13 &&
+                  offsetof(DzRemoteDeviceListRecord, name) == 15,
+              "remote-device record field offsets are fixed");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(DzRemoteDeviceAddress) == 8 && sizeof(DzRemoteDeviceStatus) == 13 &&
+                   sizeof(DzRemoteDeviceListRecord) == 79,
+               "remote-device records keep their sizes");
+_Static_assert(offsetof(DzRemoteDeviceStatus, handle) == 8 && offsetof(DzRemoteDeviceListRecord, link_type) == 13 &&
+                   offsetof(DzRemoteDeviceListRecord, name) == 15,
+               "remote-device record field offsets are fixed");
+#endif
+
+/* These read the remote-device list of the dongle that the handle names (for a remote device's
+ * handle, its dongle's); a handle that names no device, or a null record, writes nothing. */
+/* Fills the record from the entry at index; an index at or past the end writes nothing. Byte 7
+ * of the record is left as it was. */
+DZ_API void GetRemoteDeviceListResult(uint16_t handle, uint32_t index, DzRemoteDeviceListRecord* record);
+/* Fills bytes 0-6 and 8-12 of the status from the first entry with that address (byte 7 of the
+ * address record is not looked at); an unknown address writes nothing. */
+DZ_API void GetRemoteDeviceStatus(uint16_t handle, DzRemoteDeviceAddress address, DzRemoteDeviceStatus* status);
+/* The handle of the first connected entry of that link type; 0xFFFF when there is none. */
+DZ_API uint16_t GetRemoteDeviceIdByLinkType(uint16_t handle, uint8_t link_type);
 
 #endif /* DAZARU_HID_CORE_LIB_H */

@@ -33,6 +33,7 @@ std::string lowerHex(const std::vector<uint8_t>& bytes) {
 
 std::string valuesText(KbmPayload form, const KbmValues& v, const KbmBytes& bytes) {
     switch (form) {
+    case KbmPayload::None: return "";
     case KbmPayload::StageAndWord: return std::to_string(v[1]);
     case KbmPayload::ThreeWords:
         return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]);
@@ -89,6 +90,11 @@ void KbmCmd::genVovePacket() {
     case KbmPayload::ThreeWords:
         for (uint32_t v : mValues) putLe(mPayload, v, 4);
         break;
+    case KbmPayload::ByteAndTwoWords:
+        putLe(mPayload, mValues[0], 1);
+        putLe(mPayload, mValues[1], 4);
+        putLe(mPayload, mValues[2], 4);
+        break;
     case KbmPayload::Bytes: mPayload = mBytes; break;
     case KbmPayload::IdTypeAndBytes:
         putLe(mPayload, mValues[0], 1);
@@ -142,10 +148,11 @@ void KbmTask::logLine(const std::string& text) const {
     LogSinkRegistry::log(static_cast<uint16_t>(mHandle), 2, className() + text);
 }
 
-std::string KbmTask::genLine() const { return std::string(" genTaskCmdList()") + (mRow.genLine ? mRow.genLine : ""); }
+std::string KbmTask::genLine() const { return mRow.genLine ? std::string(" genTaskCmdList()") + mRow.genLine : ""; }
 
 void KbmTask::genTaskCmdList() {
-    logLine(genLine());
+    const std::string line = genLine();
+    if (!line.empty()) logLine(line);
     mTaskCmdList.clear();
     std::shared_ptr<KbmCmd> cmd = makeCmd();
     if (!cmd) return;
@@ -231,6 +238,19 @@ void KbmTask::decode(BaseMessage& record, const std::vector<uint8_t>& kept) {
         logLine(" extra1=" + std::to_string(dataByte(data, 0)));
         copyToMessage(record, data, 1);
         break;
+    case KbmDecode::Quiet: return;
+    case KbmDecode::McuVersion: {
+        if (!keptData()) {
+            record.status = EngineStatus::Fail;
+            return;
+        }
+        logLine(" getResult_hex_str=" + toHexString(data));
+        std::string text;
+        for (size_t i = 6; i < data.size() && data[i] != 0; ++i) text += static_cast<char>(data[i]);
+        logLine(" GET_USB_MCU_VERSION=" + text);
+        std::snprintf(record.message, sizeof record.message, "%s", text.c_str());
+        return;
+    }
     }
     logLine(" getResult_hex_str=" + toHexString(data));
 }

@@ -28,6 +28,7 @@ enum class KbmPayload : uint8_t {
     Word,            // value 0, u16
     StageAndWord,    // value 0 as a byte, then value 1 as a u16 (the constructor logs value 1)
     ThreeWords,      // values 0-2, u32 each (logged "a,b,c")
+    ByteAndTwoWords, // value 0 as a byte, values 1 and 2 as u32
     Bytes,           // the command's bytes (logged as text)
     IdTypeAndBytes,  // value 0, value 1, then the bytes (logged "id,keytype:type"; the frame
                      // line shows the bytes in lower-case hexadecimal)
@@ -92,6 +93,9 @@ enum class KbmDecode : uint8_t {
     Dpi,               // value 1: bit 7 of data byte 1; message: the data with that bit cleared
     Raw,               // message: the data bytes
     FirstAndRest,      // value 1: data byte 0; message: the bytes after it
+    Quiet,             // the record only, without the data line
+    McuVersion,        // message: the answer's text from offset 6 to its first zero; a failure
+                       // without an answer
 };
 
 // The getResult line that names the device kind before the values.
@@ -107,7 +111,8 @@ struct KbmTaskRow {
     int32_t keyboardResultType;  // the record's type for device type 4; 0: the task has no device type
     uint16_t keyboardCmdId;      // the command id for device type 4; 0: the row's
     const char* ctorLine;        // the text after the class name when it is made; null: none
-    const char* genLine;         // the text after the class name when it builds its command
+    const char* genLine;         // after the class name and " genTaskCmdList()" when it builds its
+                                 // command; null: no line
     KbmDecode decode;
     KbmKindLine kindLine;
     bool localRoute;             // sent to the local device (route 0), whatever the handle's route

@@ -73,48 +73,48 @@ inline constexpr KbmTaskRow kSetReportRateTask = {{"RU9275SetReportRateTask", 12
 
 inline constexpr KbmTaskRow kSetPowerSavingTask = {{"RU9275SetPowerSavingTask", 128, 0, 30005}, 0, 0, "()", "14",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kSetDpiTask = {{"RU9275SetDPITask", 140, 0, 30011}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kSetDpiTask = {{"RU9275SetDPITask", 140, 0, 30011}, 0, 0, "()", "",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kSetDpiLoopRangeTask = {{"MouseSetDPILoopRangeTask", 143, 0, 30013}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kSetDpiLoopRangeTask = {{"MouseSetDPILoopRangeTask", 143, 0, 30013}, 0, 0, "()", "",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kSetDpiCurrentTask = {{"MouseSetDPICurrentTask", 144, 0, 30014}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kSetDpiCurrentTask = {{"MouseSetDPICurrentTask", 144, 0, 30014}, 0, 0, "()", "",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kChangeProfileTask = {{"MouseChangeProfileTask", 145, 0, 30015}, 30035, 0, "()", nullptr,
+inline constexpr KbmTaskRow kChangeProfileTask = {{"MouseChangeProfileTask", 145, 0, 30015}, 30035, 0, "()", "",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kSetDebounceTask = {{"MouseSetDebounceTask", 147, 0, 30017}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kSetDebounceTask = {{"MouseSetDebounceTask", 147, 0, 30017}, 0, 0, "()", "",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kSetSensorLodTask = {{"MouseSetSensorLODTask", 149, 0, 30019}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kSetSensorLodTask = {{"MouseSetSensorLODTask", 149, 0, 30019}, 0, 0, "()", "",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kRestoreSettingTask = {{"MouseRestoreSettingTask", 157, 0, 30021}, 30033, 0, "()", nullptr,
+inline constexpr KbmTaskRow kRestoreSettingTask = {{"MouseRestoreSettingTask", 157, 0, 30021}, 30033, 0, "()", "",
     KbmDecode::None, KbmKindLine::ByDeviceType, false};
-inline constexpr KbmTaskRow kSetMotionSyncTask = {{"MouseSetMotionSyncTask", 151, 0, 30027}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kSetMotionSyncTask = {{"MouseSetMotionSyncTask", 151, 0, 30027}, 0, 0, "()", "",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kSetAngleSnappingTask = {{"MouseSetAngleSnappingTask", 153, 0, 30029}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kSetAngleSnappingTask = {{"MouseSetAngleSnappingTask", 153, 0, 30029}, 0, 0, "()", "",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kSetRippleCtrlTask = {{"MouseSetRippleCtrlTask", 155, 0, 30031}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kSetRippleCtrlTask = {{"MouseSetRippleCtrlTask", 155, 0, 30031}, 0, 0, "()", "",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kSetGamingModeTask = {{"KBSetGamingModeTask", 163, 0, 30037}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kSetGamingModeTask = {{"KBSetGamingModeTask", 163, 0, 30037}, 0, 0, "()", "",
     KbmDecode::None, KbmKindLine::None, false};
 
 inline constexpr KbmTaskRow kGetPowerSavingTask = {{"RU9275GetPowerSavingTask", 129, 0, 30006}, 0, 0, "()", "2",
     KbmDecode::Raw, KbmKindLine::Keyboard, false};
-inline constexpr KbmTaskRow kGetDpiTask = {{"RU9275GetDPITask", 141, 0, 30012}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetDpiTask = {{"RU9275GetDPITask", 141, 0, 30012}, 0, 0, "()", "",
     KbmDecode::Dpi, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kGetProfileTask = {{"MouseGetProfileTask", 146, 0, 30016}, 30036, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetProfileTask = {{"MouseGetProfileTask", 146, 0, 30016}, 30036, 0, "()", "",
     KbmDecode::Byte, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kGetDebounceTask = {{"MouseGetDebounceTask", 148, 0, 30018}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetDebounceTask = {{"MouseGetDebounceTask", 148, 0, 30018}, 0, 0, "()", "",
     KbmDecode::Low7Bits, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kGetSensorLodTask = {{"MouseGetSensorLODTask", 150, 0, 30020}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetSensorLodTask = {{"MouseGetSensorLODTask", 150, 0, 30020}, 0, 0, "()", "",
     KbmDecode::Byte, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kGetBatteryTask = {{"MouseGetBatteryTask", 158, 0, 30022}, 30034, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetBatteryTask = {{"MouseGetBatteryTask", 158, 0, 30022}, 30034, 0, "()", "",
     KbmDecode::Battery, KbmKindLine::ByDeviceType, false};
-inline constexpr KbmTaskRow kGetMotionSyncTask = {{"MouseGetMotionSyncTask", 152, 0, 30028}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetMotionSyncTask = {{"MouseGetMotionSyncTask", 152, 0, 30028}, 0, 0, "()", "",
     KbmDecode::Byte, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kGetAngleSnappingTask = {{"MouseGetAngleSnappingTask", 154, 0, 30030}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetAngleSnappingTask = {{"MouseGetAngleSnappingTask", 154, 0, 30030}, 0, 0, "()", "",
     KbmDecode::Byte, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kGetRippleCtrlTask = {{"MouseGetRippleCtrlTask", 156, 0, 30032}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetRippleCtrlTask = {{"MouseGetRippleCtrlTask", 156, 0, 30032}, 0, 0, "()", "",
     KbmDecode::Byte, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kGetGamingModeTask = {{"KBGetGamingModeTask", 164, 0, 30038}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetGamingModeTask = {{"KBGetGamingModeTask", 164, 0, 30038}, 0, 0, "()", "",
     KbmDecode::Byte, KbmKindLine::None, false};
 // clang-format on
 

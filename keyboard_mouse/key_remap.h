@@ -33,14 +33,14 @@ inline constexpr KbmCmdRow kDeleteMarcoCmd = {"VoveMouseDeleteMarco", 0x30D1, 0x
 
 inline constexpr KbmTaskRow kSetKeyReMapTask = {{"RU9275SetKeyReMapTask", 138, 0, 30009}, 30039, 0x30E2, "()",
     nullptr, KbmDecode::None, KbmKindLine::ByDeviceType, false};
-inline constexpr KbmTaskRow kGetKeyCountTask = {{"RU9275GetKeyCountTask", 137, 0, 30008}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetKeyCountTask = {{"RU9275GetKeyCountTask", 137, 0, 30008}, 0, 0, "()", "",
     KbmDecode::Byte, KbmKindLine::None, false};
 inline constexpr KbmTaskRow kGetKeyReMapTask = {{"RU9275GetKeyReMapTask", 139, 0, 30010}, 30040, 0x30E3, "()", "2",
     KbmDecode::None, KbmKindLine::None, false};
-inline constexpr KbmTaskRow kGetKeyReMapIdTask = {{"KBGetKeyReMapIDTask", 167, 0, 30041}, 0, 0, "()", nullptr,
+inline constexpr KbmTaskRow kGetKeyReMapIdTask = {{"KBGetKeyReMapIDTask", 167, 0, 30041}, 0, 0, "()", "",
     KbmDecode::FirstAndRest, KbmKindLine::Plain, false};
 // Middle priority; made without a line.
-inline constexpr KbmTaskRow kDeleteMarcoTask = {{"MouseDeleteMarcoTask", 159, 1, 30026}, 0, 0, nullptr, nullptr,
+inline constexpr KbmTaskRow kDeleteMarcoTask = {{"MouseDeleteMarcoTask", 159, 1, 30026}, 0, 0, nullptr, "",
     KbmDecode::None, KbmKindLine::None, false};
 // clang-format on
 

@@ -27,7 +27,7 @@ private:
 const std::vector<ApiHandlerRow>& ru9275ApiHandlers() {
     static const std::vector<ApiHandlerRow> rows = [] {
         std::vector<ApiHandlerRow> all;
-        for (const auto* family : {&kbmSettingsHandlers(), &keyRemapHandlers()})
+        for (const auto* family : {&kbmSettingsHandlers(), &keyRemapHandlers(), &chipHandlers()})
             all.insert(all.end(), family->begin(), family->end());
         return all;
     }();

@@ -10,6 +10,7 @@
 // The handler tables, one per family of operations.
 const std::vector<ApiHandlerRow>& kbmSettingsHandlers();  // report rate and the chip's settings
 const std::vector<ApiHandlerRow>& keyRemapHandlers();     // key remaps, key count, macro deletion
+const std::vector<ApiHandlerRow>& chipHandlers();         // firmware status, USB MCU, test mode, reconnect
 // Every row the keyboard/mouse control serves: the families one after the other.
 const std::vector<ApiHandlerRow>& ru9275ApiHandlers();
 

@@ -13,6 +13,7 @@
 #include "tests/sim/mmi_features_service.h"
 #include "tests/sim/module_settings_service.h"
 #include "tests/sim/sim_device.h"
+#include "tests/sim/uc_service.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct PluggedPair {
     std::shared_ptr<sim::MmiSettingStore> settings;
     std::shared_ptr<sim::FeatureStore> features;
     std::shared_ptr<sim::EqDevice> eq;
+    std::shared_ptr<sim::UcStore> uc;
 };
 
 std::mutex gMutex;
@@ -51,6 +53,11 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
     const std::weak_ptr<sim::SimDevice> weak = plugged.device;
     plugged.eq = sim::addEqDevice(*plugged.pair, [features, weak](const sim::NodeCall& c, sim::Earbud side) {
         return features->handle(side, c, weak);
+    });
+    plugged.uc = sim::addUcFeatures(*plugged.pair);
+    // One host on the LE link: 7 header bytes, the name's length, the name.
+    plugged.uc->update(sim::Earbud::Agent, [](sim::UcState& s) {
+        s.leNames = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 'P', 'C', '-', '1'};
     });
     plugged.pair->update([](sim::EarbudPairSim& p) {
         p.agent = simulatedAgentEarbud();

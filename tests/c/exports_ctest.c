@@ -110,6 +110,7 @@ int main(void) {
     CHECK(offsetof(Result, message) == 24);
     CHECK(sizeof(DzCustomNvData) == 1030 && offsetof(DzCustomNvData, data) == 6);
     CHECK(sizeof(DzCustomCommand) == 1030 && offsetof(DzCustomCommand, answerType) == 1028);
+    CHECK(sizeof(DzLoopbackData) == 6 && offsetof(DzLoopbackData, last) == 4);
 
     dz_sim_plug_earbud_pair(0x1234, 0x5678);
     dz_sim_plug_earbud_pair(0x1234, 0x5679);
@@ -199,6 +200,14 @@ int main(void) {
     startDataTransfer();
     applyNewFirmware(50);
     StopDataTransfer();
+
+    /* The remote-device records keep the host's layout; a handle of no device reads nothing. */
+    CHECK(sizeof(DzRemoteDeviceListRecord) == 79 && offsetof(DzRemoteDeviceListRecord, name) == 15);
+    CHECK(GetRemoteDeviceIdByLinkType(0x0200, 4) == 0xFFFF);
+    DzRemoteDeviceListRecord remote;
+    memset(&remote, 0xA5, sizeof remote);
+    GetRemoteDeviceListResult(0x0000, 0, &remote);
+    CHECK(remote.status.handle == 0xA5A5);
 
     /* No device with these ids. */
     CHECK(InitializeDazaruSDKEx(params(0x1234, 0x0001, 0)) == -1);

@@ -1,6 +1,7 @@
 // A simulated LE Audio dongle opened through InitializeDazaruSDKEx as the only device (handle
-// 0x0000), its start-up queries answered; tasks go to the LE Audio control the start-up made and
-// the records come from the API-result callback.
+// 0x0000), or behind a bystander opened first (handle 0x0100), its start-up queries answered;
+// tasks go to the LE Audio control the start-up made and the records come from the API-result
+// callback.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -36,42 +37,38 @@ class DongleFixture : public ::testing::Test {
 protected:
     static constexpr uint16_t kVid = 0x1234;
     static constexpr uint16_t kPid = 0x5678;
-    static constexpr uint16_t kHandle = 0x0000;
+    static constexpr uint16_t kBystanderPid = 0x5679;
 
-    explicit DongleFixture(double clockFactor = 1.0) : clock_(clockFactor) {}
+    explicit DongleFixture(double clockFactor = 1.0, bool behindBystander = false)
+        : clock_(clockFactor), behindBystander_(behindBystander), dongleHandle(behindBystander ? 0x0100 : 0x0000) {}
 
     void SetUp() override {
         CloseDazaruSDKEx();
         sim::unplugAll();
         platform::setClock(&clock_);
         ctltest::gRecorder = &rec;
+        if (behindBystander_) {
+            bystander = sim::SimDevice::create(kVid, kBystanderPid);
+            bystanderPair = simulatedDongle(bystander);
+            sim::plug(bystander);
+            ASSERT_EQ(InitializeDazaruSDKEx(params(kBystanderPid)), 0x0000);
+            ASSERT_TRUE(rec.waitForCount(Event::Api, 9001, 0, 1));
+        }
         dev = sim::SimDevice::create(kVid, kPid);
-        pair = std::make_unique<sim::EarbudPairSim>(dev);
-        pair->update([](sim::EarbudPairSim& p) {
-            const std::string category = "KR7731_LEA_DONGLE";
-            p.agent.nv[0x1002] = Bytes(category.begin(), category.end());
-            p.agent.nv[0x1001] = {2};
-        });
-        sim::addCommonQueries(*pair);
+        pair = simulatedDongle(dev);
         dongle = sim::addDongle(*pair);
         sim::plug(dev);
-
-        InitParams params{};
-        params.vid = kVid;
-        params.pid = kPid;
-        params.connectedDeviceType = 2;
-        params.apiResultCallback = &ctltest::onApiResult;
-        ASSERT_EQ(InitializeDazaruSDKEx(params), kHandle);
-        ASSERT_TRUE(rec.waitForCount(Event::Api, 9001, 0, 1));
-        device = DazaruSdkManager::getInstance().getDevice(kHandle);
+        ASSERT_EQ(InitializeDazaruSDKEx(params(kPid)), dongleHandle);
+        ASSERT_TRUE(rec.waitForCount(Event::Api, 9001, 0, behindBystander_ ? 2 : 1));
+        device = DazaruSdkManager::getInstance().getDevice(dongleHandle);
         ASSERT_TRUE(device);
         control = device->getLEAControl();
         ASSERT_TRUE(control);
         ASSERT_TRUE(ctltest::eventually([&] { return idle(*device->getCommonControl()); }));
         // What a device that never talked to a dongle holds; the update record outlives devices.
         device->mDongleLinkMode = 1;
-        FotaDataMap::getInstance().getFotaData(kHandle)->mFotaMode = 1;
-        log = std::make_unique<LogCapture>(kHandle >> 8);
+        FotaDataMap::getInstance().getFotaData(dongleHandle)->mFotaMode = 1;
+        log = std::make_unique<LogCapture>(dongleHandle >> 8);
         rec.clear();
         dev->clearRecords();
     }
@@ -84,7 +81,28 @@ protected:
         ctltest::gRecorder = nullptr;
         platform::setClock(nullptr);
         pair.reset();
+        bystanderPair.reset();
         sim::unplugAll();
+    }
+
+    // Answers the start-up's product-category and KVFS reads as an LE Audio dongle.
+    static std::unique_ptr<sim::EarbudPairSim> simulatedDongle(std::shared_ptr<sim::SimDevice> d) {
+        auto p = std::make_unique<sim::EarbudPairSim>(std::move(d));
+        p->update([](sim::EarbudPairSim& s) {
+            const std::string category = "KR7731_LEA_DONGLE";
+            s.agent.nv[0x1002] = Bytes(category.begin(), category.end());
+            s.agent.nv[0x1001] = {2};
+        });
+        sim::addCommonQueries(*p);
+        return p;
+    }
+    static InitParams params(uint16_t pid) {
+        InitParams p{};
+        p.vid = kVid;
+        p.pid = pid;
+        p.connectedDeviceType = 2;
+        p.apiResultCallback = &ctltest::onApiResult;
+        return p;
     }
 
     static bool idle(DazaruCommonControl& c) { return !c.getCurrentTask() && c.queuedTaskCount() == 0; }
@@ -119,10 +137,14 @@ protected:
     }
 
     platform::ScaledClock clock_;
+    const bool behindBystander_;
+    const uint16_t dongleHandle;
     ctltest::Recorder rec;
     std::unique_ptr<LogCapture> log;
     std::shared_ptr<sim::SimDevice> dev;
     std::unique_ptr<sim::EarbudPairSim> pair;
+    std::shared_ptr<sim::SimDevice> bystander;
+    std::unique_ptr<sim::EarbudPairSim> bystanderPair;
     std::shared_ptr<sim::DongleStore> dongle;
     std::shared_ptr<DazaruBaseDevice> device;
     std::shared_ptr<DazaruLEAControl> control;

@@ -48,7 +48,7 @@ protected:
     // Runs the commands as one task and waits for its end.
     void run(std::vector<std::shared_ptr<BaseVovePacket>> cmds) {
         const size_t before = results().size();
-        queue(std::make_shared<ctltest::TestTask>(kHandle, "ListTask(0x0000)", std::move(cmds)));
+        queue(std::make_shared<ctltest::TestTask>(dongleHandle, "ListTask(0x0000)", std::move(cmds)));
         ASSERT_TRUE(waitResults(before + 1));
         ASSERT_TRUE(waitIdle());
     }

@@ -52,7 +52,7 @@ TEST_F(LeaLinkTypeTest, TheAnswerSetsTheDongleLinkTypeAndTheFotaStartLinkByte) {
         uint32_t fotaStartLink;
     };
     const Row rows[] = {{0, 1, 1}, {1, 1, 2}, {2, 2, 1}, {3, 3, 2}, {7, 1, 1}};
-    std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(kHandle);
+    std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(dongleHandle);
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.answer));
         device->mDongleLinkMode = 1;
@@ -62,7 +62,7 @@ TEST_F(LeaLinkTypeTest, TheAnswerSetsTheDongleLinkTypeAndTheFotaStartLinkByte) {
         log->clear();
         dev->clearRecords();
         Calls calls;
-        auto task = std::make_shared<LEAGetLinkTypeTask>(kHandle);
+        auto task = std::make_shared<LEAGetLinkTypeTask>(dongleHandle);
         EXPECT_EQ(task->mName, "LEAGetLinkTypeTask(0x0000)");
         task->mLinkTypeCallback = calls.callback();
         queue(task);
@@ -84,11 +84,11 @@ TEST_F(LeaLinkTypeTest, TheAnswerSetsTheDongleLinkTypeAndTheFotaStartLinkByte) {
 
 TEST_F(LeaLinkTypeTest, AnOpenSetLinkTypeIsResolvedWhenTheTaskStarts) {
     dongle->setReportedLinkType(3);
-    queue(std::make_shared<LEAGetLinkTypeTask>(kHandle));
-    auto open = queue(std::make_shared<LEASetLinkTypeTask>(kHandle));
+    queue(std::make_shared<LEAGetLinkTypeTask>(dongleHandle));
+    auto open = queue(std::make_shared<LEASetLinkTypeTask>(dongleHandle));
     EXPECT_EQ(open->mName, "LEASetLinkTypeTask(0x0000)");
     EXPECT_EQ(open->mLinkType, 0xFF);
-    auto given = std::make_shared<LEASetLinkTypeTask>(kHandle);
+    auto given = std::make_shared<LEASetLinkTypeTask>(dongleHandle);
     given->mLinkType = 5;
     queue(given);
     ASSERT_TRUE(waitResults(3));
@@ -136,9 +136,9 @@ protected:
 TEST_F(LeaLinkTypeTimeoutTest, AnAnswerWithoutTheLinkTypeIsResentUntilTheTaskTimesOut) {
     dongle->setReportedLinkType(3);
     dongle->cutAnswer(0x2CB3, 7);
-    std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(kHandle);
+    std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(dongleHandle);
     Calls calls;
-    auto task = std::make_shared<LEAGetLinkTypeTask>(kHandle);
+    auto task = std::make_shared<LEAGetLinkTypeTask>(dongleHandle);
     task->mLinkTypeCallback = calls.callback();
     const int64_t start = platform::monotonicTicks();
     queue(task);

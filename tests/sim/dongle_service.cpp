@@ -10,11 +10,12 @@ constexpr uint16_t kSetLinkType = 0x2CB2;
 constexpr uint16_t kConnectedList = 0x2C94;
 constexpr uint16_t kPairedList = 0x2C96;
 constexpr uint16_t kDeviceName = 0x2C98;
+constexpr uint16_t kAgentChannel = 0x0CD4;
 constexpr size_t kAddressLength = 7;
 constexpr size_t kHeaderLength = 6;  // start, type, length, id
 constexpr uint8_t kFail = 0x01;
 
-const uint16_t kCommands[] = {kGetLinkType, kSetLinkType, kConnectedList, kPairedList, kDeviceName};
+const uint16_t kCommands[] = {kGetLinkType, kSetLinkType, kConnectedList, kPairedList, kDeviceName, kAgentChannel};
 }  // namespace
 
 void DongleStore::setReportedLinkType(uint8_t linkType) {
@@ -46,6 +47,19 @@ std::vector<DongleEntry> DongleStore::list(DongleList list, uint8_t linkType) co
 void DongleStore::setName(const Bytes& address, const Bytes& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     names_[address] = name;
+}
+
+void DongleStore::setRemoteChannel(uint8_t remoteId, uint8_t agentChannel) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        remoteChannels_[remoteId] = agentChannel;
+    }
+    if (pair_) pair_->mapChannel(remoteId, &pair_->agent);
+}
+
+void DongleStore::silence(uint16_t cmdId, bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    silenced_[cmdId] = on;
 }
 
 void DongleStore::answerWrongAddress(bool on) {
@@ -97,12 +111,19 @@ Bytes DongleStore::answerOf(const NodeCall& c) {
         body.insert(body.end(), it->second.begin(), it->second.end());
         return c.response(0x00, body);
     }
+    case kAgentChannel: {
+        if (c.command.channel == 0x00) return c.response(0x00, {c.node.agentChannel});
+        const auto it = remoteChannels_.find(c.command.channel);
+        return it == remoteChannels_.end() ? Bytes{} : c.response(0x00, {it->second});
+    }
     default: return {};
     }
 }
 
 Bytes DongleStore::handle(const NodeCall& c) {
     std::lock_guard<std::mutex> lock(mutex_);
+    const auto silent = silenced_.find(c.command.cmdId());
+    if (silent != silenced_.end() && silent->second) return {};
     Bytes answer = answerOf(c);
     const auto cut = cuts_.find(c.command.cmdId());
     if (answer.size() < kHeaderLength || cut == cuts_.end() || cut->second >= answer.size()) return answer;
@@ -112,6 +133,7 @@ Bytes DongleStore::handle(const NodeCall& c) {
 
 std::shared_ptr<DongleStore> addDongle(EarbudPairSim& pair) {
     auto store = std::make_shared<DongleStore>();
+    store->pair_ = &pair;
     for (uint16_t id : kCommands)
         pair.onCommand(pair.agent, id, [store](const NodeCall& c) { return store->handle(c); });
     return store;

@@ -1,19 +1,23 @@
 // An LE Audio dongle as a service of the simulated earbud pair, on the pair's local node (the
 // agent, channel 0x00): the link type it reports (0x2CB3) and the one a host selects (0x2CB2),
 // per link type a connected list (0x2C94) and a paired list (0x2C96), and the names of its
-// remote devices by address (0x2C98).
+// remote devices by address (0x2C98); the agent channels of its remote devices (0x0CD4 on the
+// channel of each remote id, the routing byte with which a host reaches a remote device).
 //
 //   sim::EarbudPairSim pair(dev);
 //   auto dongle = sim::addDongle(pair);
 //   dongle->setReportedLinkType(3);
 //   dongle->setList(sim::DongleList::Connected, 1, {{address, 0x05, 0x10, 0x20}});
 //   dongle->setName(address, {'B', 'u', 'd', 's'});
+//   dongle->setRemoteChannel(0x05, 2);  // remote id 5 answers agent channel 2 on channel 0x05
 //   dongle->cutAnswer(0x2CB3, 7);  // faults; the device's dropAnswers and failCommand as well
 //
+// Add it after the common queries: on the local node it takes over 0x0CD4, answering the node's
+// own agent channel on channel 0x00 as they do.
 // Answers (after the status byte): 0x2CB3 the reported link type; 0x2CB2 (payload: the link
 // type) nothing; 0x2C94 and 0x2C96 the entries of the selected link type's list, 10 bytes each
 // (address 7, remote id, status 1, status 2); 0x2C98 (payload: address 7) the address and the
-// name bytes, status 1 and the address alone for an unknown address.
+// name bytes, status 1 and the address alone for an unknown address; 0x0CD4 the agent channel.
 //
 // Built from the byte layouts alone, like the rest of the simulator.
 #pragma once
@@ -48,12 +52,16 @@ public:
     void setList(DongleList list, uint8_t linkType, std::vector<DongleEntry> entries);
     std::vector<DongleEntry> list(DongleList list, uint8_t linkType) const;
     void setName(const Bytes& address, const Bytes& name);
+    // The remote device with that id answers 0x0CD4 on its own channel with this agent channel.
+    void setRemoteChannel(uint8_t remoteId, uint8_t agentChannel);
 
     // Faults. Answers that name an address name it with its last byte one higher.
     void answerWrongAddress(bool on);
     // Answers of cmdId are cut to n bytes, their length field to match (n below 6 counts as
     // 6: the header stays whole); 0 lifts it.
     void cutAnswer(uint16_t cmdId, size_t n);
+    // Commands of cmdId get no answer while on.
+    void silence(uint16_t cmdId, bool on);
 
     // The answer to a command of the dongle's (empty: none).
     Bytes handle(const NodeCall& call);
@@ -62,6 +70,7 @@ private:
     Bytes answerOf(const NodeCall& call);
     Bytes echoedAddress(const Bytes& address) const;
 
+    EarbudPairSim* pair_ = nullptr;
     mutable std::mutex mutex_;
     uint8_t reported_ = 1;
     uint8_t selected_ = 1;
@@ -70,6 +79,10 @@ private:
     std::map<Bytes, Bytes> names_;
     bool wrongAddress_ = false;
     std::map<uint16_t, size_t> cuts_;
+    std::map<uint16_t, bool> silenced_;
+    std::map<uint8_t, uint8_t> remoteChannels_;
+
+    friend std::shared_ptr<DongleStore> addDongle(EarbudPairSim& pair);
 };
 
 // Registers the dongle's commands on the pair's local node and returns the store they answer

@@ -1,0 +1,105 @@
+#include "tests/sim/kbm_chip_update_sim.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+void putLe32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void putField(Bytes& b, const Bytes& text, size_t size) {
+    for (size_t i = 0; i < size; ++i) b.push_back(i < text.size() ? text[i] : 0);
+}
+
+void putArea(Bytes& b, const ChipArea& a) {
+    b.push_back(a.status);
+    putLe32(b, a.start);
+    putLe32(b, a.checksum);
+    putField(b, a.version, 16);
+    putField(b, a.category, 32);
+}
+
+uint32_t le32(const Bytes& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+}  // namespace
+
+Bytes chipStatusData(const ChipUpdateSim::State& s) {
+    Bytes data{s.activeArea};
+    putArea(data, s.area1);
+    putArea(data, s.area2);
+    // The answer is the header (7 bytes) and this data; another length cuts or pads it.
+    const size_t dataSize = s.statusAnswerSize > 7 ? s.statusAnswerSize - 7 : 0;
+    data.resize(dataSize, 0);
+    return data;
+}
+
+ChipUpdateSim::ChipUpdateSim(KbmChipSim& chip) : chip_(chip) {
+    state_.usbMcuAnswer = {'1', '.', '2', 0};
+    chip_.handle(0x3000, [this](const NodeCall&) {
+        ChipAnswer a;
+        a.data = statusData();
+        return a;
+    });
+    chip_.handle(0x3003, [this](const NodeCall& c) {
+        const Bytes p = c.command.payload();
+        ChipAnswer a;
+        if (p.size() < 9) {
+            a.status = 1;
+            return a;
+        }
+        change([&](State& s) { s.checksums.push_back({p[0], le32(p, 1), le32(p, 5)}); });
+        return a;
+    });
+    chip_.handle(0x3004, [this](const NodeCall& c) {
+        const Bytes p = c.command.payload();
+        ChipAnswer a;
+        if (p.empty()) {
+            a.status = 1;
+            return a;
+        }
+        change([&](State& s) { s.switches.push_back(p[0]); });
+        return a;
+    });
+    chip_.handle(0x1C1D, [this](const NodeCall&) {
+        ChipAnswer a;
+        a.none = !state().ready;
+        return a;
+    });
+    chip_.handle(0x1C08, [this](const NodeCall& c) {
+        change([&](State& s) { s.fotaStarts.push_back(c.command.payload()); });
+        ChipAnswer a;
+        a.type = 0x5D;
+        return a;
+    });
+    chip_.handle(0x30DB, [](const NodeCall&) { return ChipAnswer{}; });
+    chip_.handle(0x3069, [](const NodeCall&) { return ChipAnswer{}; });
+    // The USB MCU answers on the local channel.
+    SimNode& local = chip_.pair().agent;
+    chip_.handle(local, 0x301A, [this](const NodeCall&) {
+        ChipAnswer a;
+        a.noStatus = true;
+        a.data = state().usbMcuAnswer;
+        return a;
+    });
+    chip_.handle(local, 0x301B, [](const NodeCall&) { return ChipAnswer{}; });
+}
+
+void ChipUpdateSim::change(const std::function<void(State&)>& fn) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    fn(state_);
+}
+
+ChipUpdateSim::State ChipUpdateSim::state() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return state_;
+}
+
+Bytes ChipUpdateSim::statusData() const { return chipStatusData(state()); }
+
+}  // namespace sim

@@ -1,0 +1,70 @@
+// The keyboard/mouse chip's firmware side as a service of the simulated chip: two code areas
+// (or a bootloader and one area) answered in the 122-byte status layout of 0x3000, the
+// checksum 0x3003 and area switch 0x3004, the ready query 0x1C1D and the update start 0x1C08
+// (an indication), the test mode 0x30DB and the remote reconnection 0x3069; and the USB MCU on
+// the local channel (0x00), answering 0x301A with its version text (no status byte) and 0x301B.
+//
+//   sim::KbmChipSim chip(pair);
+//   sim::ChipUpdateSim update(chip);
+//   update.change([](sim::ChipUpdateSim::State& s) { s.activeArea = 2; });
+//
+// Built from the byte layouts alone, like the rest of the simulator.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/sim/kbm_chip_sim.h"
+
+namespace sim {
+
+struct ChipArea {
+    uint8_t status = 0;
+    uint32_t start = 0;
+    uint32_t checksum = 0;
+    Bytes version;   // the 16-byte field's bytes (zero-filled after them)
+    Bytes category;  // the 32-byte field's bytes
+};
+
+// A checksum command as the chip received it.
+struct ChipChecksum {
+    uint8_t area;
+    uint32_t size;
+    uint32_t checksum;
+};
+
+class ChipUpdateSim {
+public:
+    struct State {
+        uint8_t activeArea = 1;
+        ChipArea area1;
+        ChipArea area2;
+        size_t statusAnswerSize = 122;  // the whole answer, from the start byte
+        bool ready = true;              // the ready query is answered (else no answer)
+        Bytes usbMcuAnswer;             // what 0x301A answers after its id
+        std::vector<ChipChecksum> checksums;
+        std::vector<uint8_t> switches;  // areas of the 0x3004 commands
+        std::vector<Bytes> fotaStarts;  // payloads of 0x1C08
+    };
+
+    explicit ChipUpdateSim(KbmChipSim& chip);
+
+    // Changes the state under the lock the handlers take.
+    void change(const std::function<void(State&)>& fn);
+    State state() const;
+
+    // The status answer's bytes after the status byte, as the chip would send them now.
+    Bytes statusData() const;
+
+private:
+    KbmChipSim& chip_;
+    mutable std::recursive_mutex mutex_;
+    State state_;
+};
+
+// The 122-byte status answer's data for a state (offsets 7 to 121).
+Bytes chipStatusData(const ChipUpdateSim::State& s);
+
+}  // namespace sim
