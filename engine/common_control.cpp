@@ -245,6 +245,8 @@ void DazaruCommonControl::runNextTask() {
         std::shared_ptr<DazaruBaseTask> task;
         mTaskQueue.waitAndPop(task);
         setCurrentTask(task);
+        // Running: no later decision can leave it out.
+        unfileSkipTask(task);
         if (!task) {
             log(", step = mCurrentTask is null");
             return;
@@ -269,7 +271,9 @@ void DazaruCommonControl::checkSkipTask() {
     const int stage = current->mSkipStage;
     log(", step = checkSkipTask() skip type:" + skipTypeName(stage));
     if (stage == 12 || mSkipTaskMap.empty()) return;
-    const std::vector<std::shared_ptr<DazaruBaseTask>> skipped = mSkipTaskMap[stage];
+    std::vector<std::shared_ptr<DazaruBaseTask>> skipped;
+    for (const auto& task : mSkipTaskMap[stage])
+        if (task && task->mSkipChain == current->mSkipChain) skipped.push_back(task);
     if (skipped.empty()) {
         log(", step = No skip task");
         return;
@@ -279,8 +283,7 @@ void DazaruCommonControl::checkSkipTask() {
         std::shared_ptr<DazaruBaseTask> task;
         mTaskQueue.waitAndPop(task);
         if (task && std::find(skipped.begin(), skipped.end(), task) != skipped.end()) {
-            auto& list = mSkipTaskMap[stage];
-            list.erase(std::remove(list.begin(), list.end(), task), list.end());
+            unfileSkipTask(task);
             mTaskRecords.erase(task.get());
             log(", step = mTaskQueue-skip task: " + task->mName);
             continue;
@@ -288,6 +291,14 @@ void DazaruCommonControl::checkSkipTask() {
         kept.push_back(std::move(task));
     }
     for (auto& task : kept) mTaskQueue.push(std::move(task));
+}
+
+void DazaruCommonControl::unfileSkipTask(const std::shared_ptr<DazaruBaseTask>& task) {
+    for (auto it = mSkipTaskMap.begin(); it != mSkipTaskMap.end();) {
+        auto& list = it->second;
+        list.erase(std::remove(list.begin(), list.end(), task), list.end());
+        it = list.empty() ? mSkipTaskMap.erase(it) : std::next(it);
+    }
 }
 
 void DazaruCommonControl::startTask(std::shared_ptr<DazaruBaseTask> task) {
@@ -482,6 +493,7 @@ void DazaruCommonControl::clearResource() {
     if (mHost) mHost->unlockScheduler(getLockerKey());
     setCurrentTask(nullptr);
     mTaskRecords.clear();
+    mSkipTaskMap.clear();
 }
 
 void DazaruCommonControl::stop() { stopRspTimer(); }

@@ -105,6 +105,8 @@ public:
     std::shared_ptr<DazaruBaseTask> getCurrentTask() const;
 
     void addTask(std::shared_ptr<DazaruBaseTask> task);
+    // Files the task under the stage: a finished task of the same skip chain that reports the
+    // stage leaves it out. A task leaves every stage when it starts or is left out.
     void addSkipTask(int skipStage, std::shared_ptr<DazaruBaseTask> task);
     void runNextTask();
     void checkSkipTask();
@@ -187,6 +189,8 @@ private:
 
     void registerListeners();
     void unregisterListeners();
+    // Takes the task out of every skip stage; under mMutex.
+    void unfileSkipTask(const std::shared_ptr<DazaruBaseTask>& task);
     void stopRspTimerInternal();
     // Lifts the link's in-flight marks of entries that left the window (a count of them).
     void releaseSensitiveMarks(size_t count);

@@ -99,6 +99,13 @@ BaseVovePacket::Routing BaseVovePacket::routing(const char* step) const {
     return r;
 }
 
+bool BaseVovePacket::answerRoutingByte(uint8_t& byte) const {
+    const Routing r = routing("answerRoutingByte()");
+    if (!r.hasPrefix) return false;
+    byte = r.expected;
+    return true;
+}
+
 void BaseVovePacket::genRawVovePacket(std::vector<uint8_t>& out) {
     const Routing r = routing("genRawVovePacket()");
     if (!r.warning.empty()) LogSinkRegistry::log(mHandle, 0, "tag = " + mName + r.warning);
