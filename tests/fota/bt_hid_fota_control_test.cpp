@@ -102,15 +102,9 @@ TEST_F(BtHidTest, ADeviceThatNeverComesBackFailsOnceAtTheThirtyFirstTickAndTheTi
 TEST_F(BtHidTest, TheMmiStateNoticeIsLeftToTheOtherControls) {
     auto control = useBtHid();
     RegisterUpdateResultCallbackEx(kLocal, &ctltest::onUpdateResult);
-    record(kLocal)->mCmdRecipient = 1;
+    recordOf(kLocal)->mCmdRecipient = 1;
     control->mIsFotaRunning = true;
-    const Bytes notice = [] {
-        Bytes f{0x00};
-        const Bytes mmi = sim::mmiNotice(1);
-        f.insert(f.end(), mmi.begin(), mmi.end());
-        return f;
-    }();
-    EXPECT_FALSE(control->isNotifyFromDevice(notice));
+    EXPECT_FALSE(control->isNotifyFromDevice(offered(sim::mmiNotice(1))));
     dev->queueFrame(0x00, sim::mmiNotice(1));
     letRun(2000);
     EXPECT_TRUE(updates(0).empty());

@@ -1,17 +1,17 @@
 // An LE Audio device behind the simulated dongle, for its firmware update. The device answers
 // the update's commands on its remote id as routing byte (the channel is mapped onto the
-// agent, so the agent's flash store is the device's); the dongle (the agent, channel 0x00)
-// answers the device-status query 0x2C93 for it: payload the 7 address bytes; answer status 0,
-// the address, the remote id and the two status bytes while the device is on the dongle,
-// status 0xFF alone while it is away or for another address.
+// agent, so the agent's flash store is the device's); the dongle knows it as an entry of its
+// connected list, which its device-status answer (0x2C93) reads.
 //
 //   auto fota = sim::addFotaService(pair, dev);
-//   auto remote = sim::addLeRemoteDevice(pair, fota, {address, 0x01, 0x10, 0x20});
-//   remote->setAwayAfterCommit(3);  // gone on commit, back at the 4th status query
+//   auto dongle = sim::addDongle(pair);
+//   auto remote = sim::addLeRemoteDevice(pair, dongle, fota, {address, 0x01, 0x10, 0x20});
+//   remote->setAwayAfterCommit(3);  // off the dongle on commit, back at the 4th status query
 //
-// Add it after the fota service and the dongle: it takes over 0x2C93 and the agent's commit
-// (0x1C02), which it passes on to the fota service. The dongle's own notices about the device,
-// 0x2C92 and 0x2CB1, are built by connectionNotice and statusNotice.
+// Add it after the fota service and the dongle: it takes over 0x2C93, which it counts and
+// passes on to the dongle, and the agent's commit (0x1C02), which it passes on to the fota
+// service. The dongle's notices about the device, 0x2C92 and 0x2CB1, are built by
+// connectionNotice and statusNotice.
 //
 // Built from the byte layouts alone, like the rest of the simulator.
 #pragma once
@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 
+#include "tests/sim/dongle_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/fota_service.h"
 
@@ -30,15 +31,14 @@ struct LeRemoteDevice {
     uint8_t remoteId = 0x01;
     uint8_t status1 = 0;
     uint8_t status2 = 0;
+    uint8_t linkType = 1;  // the dongle's connected list that holds it
 };
 
 class LeRemoteUpdateService {
 public:
-    // After an accepted commit the device is away for this many status queries of its
-    // address and then back; below 0 it never comes back.
+    // After an accepted commit the device leaves the dongle for this many status queries of
+    // its address and then is back; below 0 it never comes back.
     void setAwayAfterCommit(int queries);
-    void setPresent(bool present);
-    bool present() const;
     // Status queries that named the device's address.
     size_t statusQueries() const;
 
@@ -46,19 +46,24 @@ public:
     Bytes commit(const NodeCall& call);
 
 private:
+    void setOnDongle(bool on);
+
     mutable std::mutex mMutex;
     LeRemoteDevice mDevice;
+    std::shared_ptr<DongleStore> mDongle;
     std::shared_ptr<FotaService> mFota;
-    bool mPresent = true;
     int mAwayAfterCommit = 0;
     int mAwayLeft = 0;  // below 0: for good
     size_t mQueries = 0;
 
-    friend std::shared_ptr<LeRemoteUpdateService> addLeRemoteDevice(EarbudPairSim&, std::shared_ptr<FotaService>,
+    friend std::shared_ptr<LeRemoteUpdateService> addLeRemoteDevice(EarbudPairSim&, std::shared_ptr<DongleStore>,
+                                                                     std::shared_ptr<FotaService>,
                                                                      const LeRemoteDevice&);
 };
 
-std::shared_ptr<LeRemoteUpdateService> addLeRemoteDevice(EarbudPairSim& pair, std::shared_ptr<FotaService> fota,
+// The device starts out on the dongle.
+std::shared_ptr<LeRemoteUpdateService> addLeRemoteDevice(EarbudPairSim& pair, std::shared_ptr<DongleStore> dongle,
+                                                         std::shared_ptr<FotaService> fota,
                                                          const LeRemoteDevice& device);
 
 // The dongle's notices about a remote device (type 0x5D), for channel 0x00: 0x2C92 carries a
