@@ -98,6 +98,8 @@ protected:
     bool waitUnlessStopped(int ms);
     // The stop count at the start of a wait sequence.
     uint64_t stopCount() const { return mStops.load(); }
+    // From the commit's acceptance to the end of the reconnection: a clean-up keeps the count.
+    std::atomic<bool> mReconnecting{false};
 
 private:
     std::unique_ptr<TimerThread> startedTimer(void (FotaControlBase::*tick)(), uint32_t periodMs);
@@ -109,7 +111,6 @@ private:
     std::unique_ptr<TimerThread> mFotaPingTimer;
     std::unique_ptr<TimerThread> mReconnectTimer;
     std::mutex mTimerMutex;  // leaf lock of the two timers
-    std::atomic<bool> mReconnecting{false};
     std::atomic<uint64_t> mStops{0};
     std::mutex mWaitMutex;
     std::condition_variable mWaitCondition;

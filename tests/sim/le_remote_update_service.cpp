@@ -1,0 +1,93 @@
+#include "tests/sim/le_remote_update_service.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+constexpr uint16_t kDeviceStatus = 0x2C93;
+constexpr uint16_t kCommit = 0x1C02;
+constexpr uint16_t kConnectionNotice = 0x2C92;
+constexpr uint16_t kStatusNotice = 0x2CB1;
+
+Bytes notice(uint16_t id, Bytes head, const Bytes& address, uint8_t remoteId, uint8_t status1) {
+    head.insert(head.end(), address.begin(), address.end());
+    head.push_back(remoteId);
+    head.push_back(status1);
+    return frame::indication(id, head);
+}
+
+}  // namespace
+
+void LeRemoteUpdateService::setAwayAfterCommit(int queries) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mAwayAfterCommit = queries;
+}
+
+size_t LeRemoteUpdateService::statusQueries() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mQueries;
+}
+
+void LeRemoteUpdateService::setOnDongle(bool on) {
+    std::vector<DongleEntry> list = mDongle->list(DongleList::Connected, mDevice.linkType);
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const DongleEntry& e) { return e.address == mDevice.address; }),
+               list.end());
+    if (on) list.push_back({mDevice.address, mDevice.remoteId, mDevice.status1, mDevice.status2});
+    mDongle->setList(DongleList::Connected, mDevice.linkType, std::move(list));
+}
+
+Bytes LeRemoteUpdateService::status(const NodeCall& call) {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const Bytes p = call.command.payload();
+        if (p.size() >= 7 && Bytes(p.begin(), p.begin() + 7) == mDevice.address) {
+            ++mQueries;
+            // The query that ends the absence still finds the device away.
+            if (mAwayLeft > 0 && --mAwayLeft == 0) {
+                Bytes away = mDongle->handle(call);
+                setOnDongle(true);
+                return away;
+            }
+        }
+    }
+    return mDongle->handle(call);
+}
+
+Bytes LeRemoteUpdateService::commit(const NodeCall& call) {
+    Bytes reply = mFota->handle(call, Earbud::Agent);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (reply.size() > 6 && reply[6] == 0 && mAwayAfterCommit != 0) {
+        setOnDongle(false);
+        mAwayLeft = mAwayAfterCommit < 0 ? -1 : mAwayAfterCommit;
+    }
+    return reply;
+}
+
+std::shared_ptr<LeRemoteUpdateService> addLeRemoteDevice(EarbudPairSim& pair, std::shared_ptr<DongleStore> dongle,
+                                                         std::shared_ptr<FotaService> fota,
+                                                         const LeRemoteDevice& device) {
+    auto service = std::make_shared<LeRemoteUpdateService>();
+    service->mDevice = device;
+    service->mDongle = std::move(dongle);
+    service->mFota = std::move(fota);
+    service->setOnDongle(true);
+    pair.mapChannel(device.remoteId, &pair.agent);
+    pair.onCommand(pair.agent, kDeviceStatus, [service](const NodeCall& c) { return service->status(c); });
+    pair.onCommand(pair.agent, kCommit, [service](const NodeCall& c) { return service->commit(c); });
+    return service;
+}
+
+Bytes connectionNotice(uint8_t state, const Bytes& address, uint8_t remoteId, uint8_t status1) {
+    return notice(kConnectionNotice, {0x00, state}, address, remoteId, status1);
+}
+
+Bytes statusNotice(uint8_t extra, uint8_t state, const Bytes& address, uint8_t remoteId, uint8_t status1) {
+    return notice(kStatusNotice, {0x00, extra, state}, address, remoteId, status1);
+}
+
+}  // namespace sim
