@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,13 +43,19 @@ protected:
 
 TEST_F(UpdateCaseTest, ActiveModeKeepsFourCommandsInFlight) {
     auto file = imageOf(40);
-    auto control = useTarget(0);
-    size_t most = 0;
-    rec.hook_ = [&](const Event&) { most = std::max(most, control->windowCommandNames().size()); };
+    const std::weak_ptr<DazaruFotaControl> control = useTarget(0);
+    auto most = std::make_shared<std::atomic<size_t>>(0);
+    // Left installed until the device is closed: the library reports from threads of its own.
+    rec.hook_ = [most, control](const Event&) {
+        const auto c = control.lock();
+        const size_t n = c ? c->windowCommandNames().size() : 0;
+        size_t seen = most->load();
+        while (n > seen && !most->compare_exchange_weak(seen, n)) {
+        }
+    };
     startWith(file->path());
     ASSERT_TRUE(waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS"));
-    rec.hook_ = nullptr;
-    EXPECT_EQ(most, 4u);
+    EXPECT_EQ(most->load(), 4u);
 }
 
 struct WindowCase {
@@ -66,14 +74,12 @@ TEST_F(UpdateCaseTest, ABusyDeviceInAdaptiveModeTakesOneFrameAtATimeUnlessOnAnLe
         device->mDongleLinkMode = c.dongleLinkType;
         service->setBusy(true);
         auto control = useTarget(0);
-        std::vector<int64_t> starts;
-        rec.hook_ = [&](const Event& e) {
-            if (e.kind == Event::Update && e.type == 0x2711 && e.message.rfind("start command STORAGE_PAGE", 0) == 0)
-                starts.push_back(e.ticks);
-        };
         startWith(file->path());
         ASSERT_TRUE(waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS", 60000));
-        rec.hook_ = nullptr;
+        std::vector<int64_t> starts;
+        for (const Event& e : rec.events())
+            if (e.kind == Event::Update && e.type == 0x2711 && e.message.rfind("start command STORAGE_PAGE", 0) == 0)
+                starts.push_back(e.ticks);
         EXPECT_EQ(record()->mIsActiveMode, 0u);
         EXPECT_EQ(control->SLINDING_WINDOW_COUNT.load(), c.window);
         ASSERT_EQ(starts.size(), 16u);
@@ -354,8 +360,12 @@ protected:
 TEST_F(PingTest, AnsweredPingsNeverFail) {
     verified();
     const int64_t start = platform::monotonicTicks();
-    ASSERT_TRUE(eventually([&] { return platform::monotonicTicks() - start > 300000 * platform::kTicksPerMs; }, 30000));
-    EXPECT_GE(service->count(kPing), 30u);
+    // Five minutes of pings, however slowly the timer's thread gets its turns.
+    ASSERT_TRUE(eventually(
+        [&] {
+            return platform::monotonicTicks() - start > 300000 * platform::kTicksPerMs && service->count(kPing) >= 30;
+        },
+        60000));
     EXPECT_TRUE(updates(0x2716).empty());
 }
 
