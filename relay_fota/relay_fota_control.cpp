@@ -1,7 +1,6 @@
 #include "relay_fota/relay_fota_control.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "engine/codes.h"
 #include "engine/common_queries.h"
@@ -22,8 +21,6 @@
 namespace {
 
 constexpr int32_t kDongleDevice = 2;
-constexpr uint32_t kEraseQuerySpan = 0x80000;
-constexpr uint32_t kPagesPerProgram = 2;
 constexpr int kStateNoticePauseMs = 1000;
 constexpr int kStateQueryDelayMs = 5000;
 // The agent's program step ends at 50, the partner's spans 50 to 99.
@@ -33,7 +30,7 @@ constexpr int32_t kPartnerSpan = 49;
 
 // A pair: the ping asks the partner, the cancel names both earbuds, the reconnect timer starts
 // after 5 s and the first re-open after 15 s; the stop answers go where the update goes.
-constexpr FotaControlBase::Variant kEarbudPair{1, true, 5000, 15000, true, true, true};
+constexpr FotaControlBase::Variant kEarbudPair{1, true, 5000, 15000, true, true, true, true};
 
 std::shared_ptr<FotaData> recordOf(uint16_t handle) { return FotaDataMap::getInstance().getFotaData(handle); }
 
@@ -52,47 +49,6 @@ DazaruRelayFotaControl::DazaruRelayFotaControl(uint16_t handle, IApiScheduleList
 DazaruRelayFotaControl::~DazaruRelayFotaControl() = default;
 
 // ---- start ----
-
-void DazaruRelayFotaControl::startDataTransfer(FotaSettings settings) {
-    clearCounter();
-    mIsFotaRunning = true;
-    const std::shared_ptr<FotaData> fota = recordOf(mHandle);
-    if (!fota) return;
-    const std::string mode = getFotaModeName(fota->mFotaMode);
-    logStep("startDataTransfer-begin");
-    logStep("FotaMode= " + mode);
-    logStep("BatteryLevelThrd= " + std::to_string(settings.mBatteryLevelThrd));
-    report(FotaResultType::Notice, EngineStatus::Notify, "Run FOTA mode= " + mode);
-    {
-        std::lock_guard<std::recursive_mutex> lock(taskMutex());
-        try {
-            fota->mBatteryLevelThrd = static_cast<uint32_t>(settings.mBatteryLevelThrd);
-            fota->mFilePath = settings.mAgentFilepath;
-            fota->mPartnerFilePath = settings.mPartnerFilepath;
-            fota->mIsActiveMode = 1;
-            fota->mEraseQuerySpan = kEraseQuerySpan;
-            fota->mPagesPerProgram = kPagesPerProgram;
-            fota->mActingSingleAciton = FotaAction::StartFota;
-            SLINDING_WINDOW_COUNT = 4;
-            mIsReconnected = false;
-            mIsDoingCommit = false;
-            mIsDeviceCancelled = false;
-            mIsUserCancelled = false;
-            if (fota->mFilePath.empty() || fota->mPartnerFilePath.empty()) {
-                logStep("mFilePath is null");
-                report(FotaResultType::Notice, EngineStatus::Notify, "FilePath is null");
-                // Nothing runs: a later notice must not find an update to stop.
-                mIsFotaRunning = false;
-            } else {
-                startResumableEraseProgramFotaV2StorageExt();
-            }
-        } catch (const std::exception& e) {
-            fota->mFotaStatus = FotaStatus::Exception;
-            logStep(e.what());
-        }
-    }
-    logStep("startDataTransfer-end");
-}
 
 void DazaruRelayFotaControl::startResumableEraseProgramFotaV2StorageExt() {
     logStep("startResumableEraseProgramFotaV2StorageExt-begin");
@@ -168,21 +124,24 @@ void DazaruRelayFotaControl::onImageMissing() {
     stopOnFail();
 }
 
+void DazaruRelayFotaControl::queueRoleAndConnection(bool reportConnection) {
+    // The role answer re-derives the device's target byte.
+    auto role = std::make_shared<GetPmxRoleTask>(mHandle);
+    role->mUpdateRole = true;
+    addTask(role);
+    auto connection = std::make_shared<GetTwsConnectionStatusTask>(mHandle);
+    connection->mIsReportResult = reportConnection;
+    const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
+    connection->mConnStateCallback = [weak](uint8_t state) {
+        if (auto self = weak.lock()) static_cast<FotaControlBase&>(*self).onQueryMmiState(state);
+    };
+    addTask(connection);
+}
+
 void DazaruRelayFotaControl::queryFwVersion() {
     mIsDeviceCancelled = false;
     mIsUserCancelled = false;
-    const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
-    if (routeType() == 1) {
-        auto role = std::make_shared<GetPmxRoleTask>(mHandle);
-        role->mUpdateRole = true;
-        addTask(role);
-        auto connection = std::make_shared<GetTwsConnectionStatusTask>(mHandle);
-        connection->mIsReportResult = true;
-        connection->mConnStateCallback = [weak](uint8_t state) {
-            if (auto self = weak.lock()) static_cast<FotaControlBase&>(*self).onQueryMmiState(state);
-        };
-        addTask(connection);
-    }
+    if (routeType() == 1) queueRoleAndConnection(true);
     auto version = std::make_shared<DualQueryFwVersionTask>(mHandle);
     version->mIsReportResult = true;
     addTask(version);
@@ -244,6 +203,10 @@ void DazaruRelayFotaControl::handleQueriedStates() {
     if (!fota) return;
     const uint32_t agent = fota->agentHistoryState;
     const uint32_t partner = fota->partnerHistoryState;
+    // Read before 0x271B goes out: a host that commits on that report must not have its commit
+    // evaluated (and failed) by the transfer's end.
+    const uint32_t action = fota->mActingSingleAciton;
+    const bool committing = mIsDoingCommit;
     logStep("handleQueriedStates()");
     logStep("agent historyState = " + std::to_string(agent));
     logStep("partner historyState = " + std::to_string(partner));
@@ -253,9 +216,9 @@ void DazaruRelayFotaControl::handleQueriedStates() {
         report(FotaResultType::IntegrityChecked, EngineStatus::Reboot, "APP_INTEGRITY_CHECK_SUCCESS");
         startPingTimerTask();
     }
-    logStep("mActingSingleAciton= " + getFotaActionName(fota->mActingSingleAciton));
-    logStep(std::string("mIsDoingCommit= ") + (mIsDoingCommit ? "true" : "false"));
-    if (fota->mActingSingleAciton == FotaAction::StartFota || !mIsDoingCommit) return;
+    logStep("mActingSingleAciton= " + getFotaActionName(action));
+    logStep(std::string("mIsDoingCommit= ") + (committing ? "true" : "false"));
+    if (action == FotaAction::StartFota || !committing) return;
     mIsDoingCommit = false;
     mIsFotaRunning = false;
     fota->mFilePath.clear();
@@ -311,16 +274,7 @@ void DazaruRelayFotaControl::notifyConnected() {
     logStep("notifyConnected");
     if (!waitUnlessStopped(kStateQueryDelayMs)) return;
     const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
-    if (routeType() == 1) {
-        auto role = std::make_shared<GetPmxRoleTask>(mHandle);
-        role->mUpdateRole = true;
-        addTask(role);
-        auto connection = std::make_shared<GetTwsConnectionStatusTask>(mHandle);
-        connection->mConnStateCallback = [weak](uint8_t state) {
-            if (auto self = weak.lock()) static_cast<FotaControlBase&>(*self).onQueryMmiState(state);
-        };
-        addTask(connection);
-    }
+    if (routeType() == 1) queueRoleAndConnection(false);
     auto info = std::make_shared<DualQueryReconnectInfoTask>(mHandle);
     info->mIsReportResult = true;
     info->mCallback = [weak] {

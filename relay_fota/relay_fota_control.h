@@ -18,14 +18,12 @@ public:
     void notifyAppListenerProgress(int kind, std::shared_ptr<DazaruBaseTask> task, int completed, int total) override;
     void stopOnFail() override;
 
-    void startDataTransfer(FotaSettings settings) override;
     // One commit serves both the classic and the LE Audio pair.
     void startCommitProcess(int32_t batteryThrd) override;
     void queryFwVersion() override;
     void notifyConnected() override;
 
-    // Builds and queues the update's tasks.
-    void startResumableEraseProgramFotaV2StorageExt();
+    void startResumableEraseProgramFotaV2StorageExt() override;
     // Both earbuds' states at the end of the transfer, or after the reboot.
     void handleQueriedStates();
     // The battery check, then the commit.
@@ -47,6 +45,8 @@ protected:
 private:
     // An image could not be read: nothing of the update may go on.
     void onImageMissing();
+    // Behind the agent: the earbud's role, then the pair's connection.
+    void queueRoleAndConnection(bool reportConnection);
 
     std::atomic<uint64_t> mChains{0};
 };

@@ -79,7 +79,10 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         }
         p.agent.role = 0x40;
         p.partner.role = 0x20;
-        p.agent.destinations = {0x05, 0x01};  // the partner, reached through the relay
+        // The partner, reached through the relay: its entry behind a dongle (0x05) and on the
+        // device's own link (0x00).
+        p.agent.destinations = {0x05, 0x01, 0x00, 0x01};
+        p.otherPartnerType = 0x00;
         // The EQs, under the newer keys of this generation: no audio-path record, so the list
         // is the base record's; two presets and a custom EQ (slot 0) of three bands.
         std::vector<sim::eq::Band> bands(10, sim::eq::Band{0, 0, 0, 0, 0});

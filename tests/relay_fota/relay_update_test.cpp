@@ -35,6 +35,7 @@ protected:
             // The partner's relay entries: type 0x00 for route 0, 0x05 for route 1.
             p.agent.destinations = {0x00, 0x01, 0x05, 0x01};
             p.partnerType = 0x00;
+            p.otherPartnerType = 0x05;
             p.agent.fwVersion = "1.0.5";
             p.partner.fwVersion = "1.0.4";
         });
@@ -485,6 +486,167 @@ TEST_F(PairUpdateTest, TheVersionQueryOnRouteZeroAsksBothEarbudsOnly) {
     EXPECT_EQ(names, (std::vector<std::string>{"DualQueryFwVersionTask(0x0000)"}));
     const auto versions = sentWithId(kVersion);
     EXPECT_EQ(versions.size(), 2u);
+}
+
+// ---- after the commit ----
+
+TEST_F(PairUpdateTest, TheRebootedEarbudsAreWaitedForByRoute) {
+    struct Case {
+        const char* what;
+        uint8_t target;
+        int gone, lowChecks;
+        std::vector<std::string> expected;  // the 0x2717/0x2718 messages; "..." elides the middle
+        const char* last;
+    };
+    std::vector<std::string> neverBack = {"Start to reconnect"};
+    for (int i = 1; i <= 30; ++i) neverBack.push_back("Reconnect " + std::to_string(i) + "...");
+    neverBack.push_back("REBOOT_FAIL");
+    std::vector<std::string> neverBackLocal = {"Start to reconnect"};
+    for (int i = 1; i <= 30; ++i) neverBackLocal.push_back("Reconnect(0x0000) " + std::to_string(i) + "...");
+    neverBackLocal.push_back("REBOOT_FAIL");
+    const std::vector<Case> cases = {
+        {"route 1, the 2nd check finds it", 5, 0, 1,
+         {"Start to reconnect", "Reconnect 1...", "Reconnect 2...", "Connect OK"}, "Commit ok"},
+        {"route 1, never back", 5, 0, 1000, neverBack, "REBOOT_FAIL"},
+        {"route 0, never back", 4, 1000, 0, neverBackLocal, "REBOOT_FAIL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        images(1, 1);
+        pairHolds(TempImage::pattern(4096, 3), TempImage::pattern(4096, 4));
+        sim::RebootPlan plan;
+        plan.goneForListings = c.gone;
+        plan.lowMmiChecks = c.lowChecks;
+        service->setReboot(plan);
+        usePair(c.target);
+        startPair();
+        ASSERT_TRUE(verified());
+        rec.clear();
+        ApplyNewFirmwareEx(kHandle, 50);
+        const std::string last = c.last;
+        ASSERT_TRUE(rec.waitFor(
+            [&](const std::vector<Event>& ev) {
+                for (const auto& e : ev)
+                    if (e.kind == Event::Update && e.message == last) return true;
+                return false;
+            },
+            120000));
+        std::vector<std::string> seen;
+        for (const auto& e : rec.events())
+            if (e.kind == Event::Update && (e.type == 0x2717 || e.type == 0x2718)) seen.push_back(e.message);
+        EXPECT_EQ(seen, c.expected);
+        if (last == "REBOOT_FAIL") EXPECT_TRUE(hasUpdate(0x2717, EngineStatus::Fail, "REBOOT_FAIL"));
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(PairUpdateTest, ACancelDuringTheCommitSendsNothing) {
+    images(1, 1);
+    pairHolds(TempImage::pattern(4096, 3), TempImage::pattern(4096, 4));
+    sim::RebootPlan plan;
+    plan.goneForListings = 1000;
+    service->setReboot(plan);
+    usePair();
+    startPair();
+    ASSERT_TRUE(verified());
+    LogCapture log(0);
+    ApplyNewFirmwareEx(kHandle, 50);
+    ASSERT_TRUE(waitUpdate(0x2717, "Start to reconnect"));
+    dev->clearRecords();
+    StopDataTransferEx(kHandle);
+    EXPECT_TRUE(log.contains("cancelFota: mIsDoingCommit = true"));
+    EXPECT_TRUE(sentWithId(kCancel).empty());
+}
+
+// ---- the partner-lost notice ----
+
+TEST_F(PairUpdateTest, APartnerLostNoticeStopsOnlyARunningTransferBehindTheAgent) {
+    struct Case {
+        const char* what;
+        bool duringCommit;
+        int status;
+    };
+    for (const Case& c : {Case{"during the transfer", false, EngineStatus::Cancel},
+                          Case{"during the commit", true, EngineStatus::Notify}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        images(40, 25);
+        pairHolds(TempImage::pattern(40 * 4096, 3), TempImage::pattern(25 * 4096, 4));
+        if (c.duringCommit) {
+            sim::RebootPlan plan;
+            plan.lowMmiChecks = 1000;
+            service->setReboot(plan);
+        } else {
+            service->silenceFrom(kProgram, 10);
+        }
+        auto control = usePair(5);
+        startPair();
+        if (c.duringCommit) {
+            ASSERT_TRUE(verified());
+            ApplyNewFirmwareEx(kHandle, 50);
+            ASSERT_TRUE(waitUpdate(0x2717, "Start to reconnect"));
+        } else {
+            ASSERT_TRUE(eventually([&] { return service->count(kProgram) >= 10; }));
+        }
+        LogCapture log(0);
+        rec.clear();
+        dev->queueFrame(0x80, sim::mmiNotice(1));
+        ASSERT_TRUE(waitUpdate(0, "1"));
+        EXPECT_TRUE(hasUpdate(0, c.status, "1"));
+        EXPECT_EQ(log.contains("Stop DFU."), !c.duringCommit);
+        if (!c.duringCommit) {
+            EXPECT_TRUE(pairIdle());
+            EXPECT_FALSE(control->mIsFotaRunning);
+        }
+        TearDown();
+    }
+    SetUp();
+}
+
+// ---- ping ----
+
+class PairPingTest : public PairUpdateTest {
+protected:
+    void verifiedPair(bool ping = true) {
+        images(1, 1);
+        pairHolds(TempImage::pattern(4096, 3), TempImage::pattern(4096, 4));
+        usePair();
+        SetPingTimerFlagEx(kHandle, ping ? 1 : 0);
+        startPair();
+        ASSERT_TRUE(verified());
+    }
+};
+
+TEST_F(PairPingTest, FourUnansweredTicksFailThePingOnce) {
+    verifiedPair();
+    service->silenceFrom(kPing, 1);
+    ASSERT_TRUE(waitUpdate(0x2716, "PING_FAIL", 60000));
+    EXPECT_TRUE(hasUpdate(0x2716, EngineStatus::Fail, "PING_FAIL"));
+    EXPECT_EQ(updates(0x2716).size(), 1u);
+    // Three pings went out before the fourth tick gave up.
+    EXPECT_EQ(service->count(kPing), 3u);
+}
+
+TEST_F(PairPingTest, WithThePingFlagOffNoPingGoesOut) {
+    verifiedPair(false);
+    const int64_t start = platform::monotonicTicks();
+    ASSERT_TRUE(eventually([&] { return platform::monotonicTicks() - start > 40000 * platform::kTicksPerMs; }));
+    EXPECT_EQ(service->count(kPing), 0u);
+    EXPECT_TRUE(updates(0x2716).empty());
+}
+
+TEST_F(PairUpdateTest, TheVersionQueryBehindTheAgentAsksRoleAndConnectionFirst) {
+    // Behind a dongle: the connection check asks the agent's MMI state.
+    device->mConnectedDeviceType = 2;
+    usePair(5);
+    RequestDFUInfoEx(kHandle);
+    ASSERT_TRUE(rec.waitForCount(Event::Api, 0x2714, -100, 1));
+    ASSERT_TRUE(pairIdle());
+    EXPECT_EQ(startedTasks(), (std::vector<std::string>{"GetPmxRoleTask(0x0000)", "GetTwsConnectionStatusTask(0x0000)",
+                                                        "DualQueryFwVersionTask(0x0000)"}));
+    EXPECT_TRUE(hasUpdate(0x138A, EngineStatus::Success, "Remote connected"));
 }
 
 }  // namespace
