@@ -80,6 +80,9 @@ protected:
         virtual void onRespId(uint16_t id) {}
     };
     bool parseFrame(const std::vector<uint8_t>& frame, ParseHooks& hooks);
+    // The dump of a received frame: hidden past its header when this packet or the frame's
+    // command is sensitive.
+    std::string receivedDump(const std::vector<uint8_t>& frame, const Routing& r) const;
 
     bool mSensitive = false;
 };

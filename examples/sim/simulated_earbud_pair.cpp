@@ -83,6 +83,12 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         // device's own link (0x00).
         p.agent.destinations = {0x05, 0x01, 0x00, 0x01};
         p.otherPartnerType = 0x00;
+        // Each earbud's own gestures: the first one toggles play (event 0x000A), the second
+        // skips a track (0x000B); the others have nothing the library knows.
+        for (sim::SimNode* node : {&p.agent, &p.partner})
+            for (uint16_t key : {0xF2E7, 0xF2D6})
+                node->nv[key] = {0x01, 0x18, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                 0x02, 0x18, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00};
         // The EQs, under the newer keys of this generation: no audio-path record, so the list
         // is the base record's; two presets and a custom EQ (slot 0) of three bands.
         std::vector<sim::eq::Band> bands(10, sim::eq::Band{0, 0, 0, 0, 0});
