@@ -156,7 +156,7 @@ void DazaruBaseDevice::ApiScheduleListener::onScheduleClear(const std::string& l
 // ---- device ----
 
 DazaruBaseDevice::DazaruBaseDevice(uint16_t handle, std::shared_ptr<AbstractHost> host)
-    : mHandle(handle), mTag(makeLogTag("DazaruBaseDevice", handle)), mHost(std::move(host)) {}
+    : mRealtimeRGBControl(handle), mHandle(handle), mTag(makeLogTag("DazaruBaseDevice", handle)), mHost(std::move(host)) {}
 
 DazaruBaseDevice::~DazaruBaseDevice() = default;
 

@@ -18,6 +18,7 @@
 #include "engine/control_keys.h"
 #include "engine/device_state.h"
 #include "engine/result.h"
+#include "keyboard_mouse/rgb/realtime_rgb_control.h"
 #include "mmi/device_info.h"
 
 class AbstractHost;
@@ -159,6 +160,16 @@ public:
     void mouseGetProfile(int32_t deviceType);
     void mouseRestoreSetting(int32_t deviceType);
     void mouseGetBattery(int32_t deviceType);
+
+    // One real-time RGB data frame of the bytes the hexadecimal text holds (two digits a byte,
+    // at most byteCount bytes), on the caller's thread. False without a host, for a group without
+    // a digit, or when the frame cannot be written.
+    bool setRealtimeRGB(uint32_t byteCount, const std::string& text);
+    // The channel real-time RGB writes on: the chip's (0x90) for the keyboard/mouse target, else
+    // the device handle.
+    uint32_t realtimeRGBChannel() const;
+    // Real-time RGB frames of this device; made and destroyed with it.
+    RealtimeRGBControl mRealtimeRGBControl;
 
     // Firmware-update entry points. Each picks the update control by mTarget and, for some
     // targets, by an LE Audio connection (mode 1 or 4), and calls it on the caller's thread;

@@ -98,7 +98,7 @@ void readDfuBinPackageHeader(DfuBinPackageHeader* header, const std::string& pat
             got += n;
         }
         std::fclose(file);
-    } else {
+    } else if (!tag.empty()) {
         logTagged(handle, 0, tag, "warning", path + " open fail.");
     }
     dfu_package::parseHeaderBlock(block.data(), header);

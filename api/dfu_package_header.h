@@ -57,6 +57,7 @@ void parseHeaderBlock(const uint8_t* block, DfuBinPackageHeader* header);
 }  // namespace dfu_package
 
 // Reads the first 4096 bytes of the file at path (missing bytes read as zero) into header.
-// A file that cannot be opened logs a warning on handle under tag and reads as all zero.
+// A file that cannot be opened logs a warning on handle under tag (nothing without a tag) and
+// reads as all zero.
 void readDfuBinPackageHeader(DfuBinPackageHeader* header, const std::string& path, int handle,
                              const std::string& tag);

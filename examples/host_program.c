@@ -2,12 +2,16 @@
  * and the log lines up to a chosen level, and closes again.
  *
  *   dazaru_host --vid 0x1234 --pid 0x5678 [--target N] [--type N] [--log-level N] [--wait-ms N]
- *               [--setting COMMAND]... [--update IMAGE [--partner IMAGE]]
+ *               [--setting COMMAND]... [--update IMAGE [--partner IMAGE]] [--image-info PATH]
+ *
+ * --image-info prints what an image file holds (package, USB MCU and keyboard/mouse chip
+ * image information), without a device.
  *
  * Each --setting reads (touch) or changes (touch=0) one setting of the device once it is up;
  * settings_commands.h lists them, eq_commands.h the EQ commands (eq lists the stored EQs). A raw
  * NV read or write or a frame of one's own goes the same way (custom_commands.h) and prints the
- * result's bytes.
+ * result's bytes, and so does a log dump of the device into the current directory
+ * (dump_commands.h).
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
  *
@@ -15,8 +19,9 @@
  * the partner's image): one progress line, the commit once the images are verified; the program
  * exits with the commit's result.
  *
- * The simulated build (dazaru_host_sim) plugs a simulated earbud pair in first and defaults to
- * its ids. */
+ * The simulated build (dazaru_host_sim) plugs a simulated earbud pair (with --target 12 a
+ * simulated keyboard/mouse chip) in first and defaults to its ids; its --make-chip-image PATH
+ * writes a chip image to try --image-info on. */
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,6 +35,7 @@
 
 #include "DazaruHidCoreLib.h"
 #include "custom_commands.h"
+#include "dump_commands.h"
 #include "device_report.h"
 #include "eq_commands.h"
 #include "firmware_update.h"
@@ -37,6 +43,7 @@
 
 #ifdef DZ_SIMULATED_DEVICE
 #include "examples/sim/simulated_earbud_pair.h"
+#include "examples/sim/simulated_kbm_chip.h"
 #define DEFAULT_VID 0x1234
 #define DEFAULT_PID 0x5678
 #else
@@ -107,10 +114,26 @@ static void on_result(Result result) {
     dz_eq_on_result(&result);
 }
 
+static void print_image_info(const char* path) {
+    PackageInfo package;
+    const int32_t kind = getDfuBinPackageInfo(path, &package);
+    printf("image %s: package kind=%d text20=\"%s\" category=\"%s\" text13=\"%s\"\n", path, (int)kind,
+           package.text20, package.product_category, package.text13);
+    char text[1024] = {0};
+    const int32_t mcu = GetUsbMcuBinInfoEx(path, text);
+    printf("image %s: usb-mcu result=%d text=\"%s\"\n", path, (int)mcu, mcu == 0 ? text : "");
+    ChipImageInfo chip;
+    memset(&chip, 0, sizeof chip);
+    const int32_t r = GetDfuDeviceBinInfoEx(path, &chip);
+    printf("image %s: chip result=%d first=\"%s\" second=\"%s\"\n", path, (int)r, r == 0 ? chip.first_text : "",
+           r == 0 ? chip.second_text : "");
+    fflush(stdout);
+}
+
 static void usage(const char* program) {
     fprintf(stderr,
             "usage: %s --vid ID --pid ID [--target N] [--type N] [--log-level N] [--wait-ms N]\n"
-            "          [--setting COMMAND]... [--update IMAGE [--partner IMAGE]]\n"
+            "          [--setting COMMAND]... [--update IMAGE [--partner IMAGE]] [--image-info PATH]\n"
             "  --target     target device (default 0; 12 = keyboard/mouse chip)\n"
             "  --type       connected-device type (default 0: the device on the USB link)\n"
             "  --log-level  print log lines up to this level: -1 none, 0 errors, 1 inputs, 2 steps (default 1)\n"
@@ -118,8 +141,11 @@ static void usage(const char* program) {
             "  --setting    NAME reads a setting, NAME=VALUE changes it (sidetone=ONOFF,LEVEL);\n"
             "               names: %s;\n"
             "               the EQ: %s;\n"
-            "               or a raw command: %s (KEY a number, HEX pairs of hex digits)\n",
-            program, dz_setting_names, dz_eq_command_names, dz_custom_command_names);
+            "               or a raw command: %s (KEY a number, HEX pairs of hex digits);\n"
+            "               or a dump into the current directory: %s\n"
+            "  --image-info what the image file holds, read without a device\n",
+            program, dz_setting_names, dz_eq_command_names, dz_custom_command_names,
+            dz_dump_command_names);
 }
 
 static int parse_number(const char* text, long* out) {
@@ -136,16 +162,23 @@ int main(int argc, char** argv) {
     int setting_count = 0;
     const char* update_image = NULL;
     const char* partner_image = NULL;
+    const char* image_info = NULL;
+    const char* make_chip_image = NULL;
     for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "--update") || !strcmp(argv[i], "--partner")) {
+        if (!strcmp(argv[i], "--update") || !strcmp(argv[i], "--partner") ||
+            !strcmp(argv[i], "--image-info") || !strcmp(argv[i], "--make-chip-image")) {
             if (i + 1 >= argc) {
                 usage(argv[0]);
                 return 2;
             }
             if (!strcmp(argv[i], "--update"))
                 update_image = argv[++i];
-            else
+            else if (!strcmp(argv[i], "--partner"))
                 partner_image = argv[++i];
+            else if (!strcmp(argv[i], "--image-info"))
+                image_info = argv[++i];
+            else
+                make_chip_image = argv[++i];
             continue;
         }
         if (!strcmp(argv[i], "--setting")) {
@@ -176,10 +209,25 @@ int main(int argc, char** argv) {
     atomic_store(&g_log_level, (int)level);
 
 #ifdef DZ_SIMULATED_DEVICE
-    dz_sim_plug_earbud_pair((uint16_t)vid, (uint16_t)pid);
-    if (update_image) dz_sim_accept_images(update_image, partner_image);
-    printf("simulated earbud pair plugged in as %04lx:%04lx\n", vid, pid);
+    if (make_chip_image && !dz_sim_write_chip_image(make_chip_image)) {
+        fprintf(stderr, "cannot write %s\n", make_chip_image);
+        return 1;
+    }
+    if (target == 12) {
+        dz_sim_plug_kbm_chip((uint16_t)vid, (uint16_t)pid);
+        printf("simulated keyboard/mouse chip plugged in as %04lx:%04lx\n", vid, pid);
+    } else {
+        dz_sim_plug_earbud_pair((uint16_t)vid, (uint16_t)pid);
+        if (update_image) dz_sim_accept_images(update_image, partner_image);
+        printf("simulated earbud pair plugged in as %04lx:%04lx\n", vid, pid);
+    }
+#else
+    if (make_chip_image) {
+        usage(argv[0]);
+        return 2;
+    }
 #endif
+    if (image_info) print_image_info(image_info);
 
     InitParams params;
     memset(&params, 0, sizeof params);
@@ -214,6 +262,7 @@ int main(int argc, char** argv) {
         int done = dz_run_setting_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_eq_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_custom_command((uint16_t)handle, settings[i], wait_ms);
+        if (done < 0) done = dz_run_dump_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) {
             fprintf(stderr, "unknown setting command: %s\n", settings[i]);
             usage(argv[0]);

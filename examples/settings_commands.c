@@ -17,7 +17,8 @@
 const char* const dz_setting_names =
     "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume, "
     "smart-switch, environment-detection, environment-info, sealing, factory-reset, anc, audio-capability, gestures, "
-    "busy-light";
+    "busy-light,\n"
+    "               report-rate, dpi (dpi=STAGE,DPI), battery (read only)";
 
 struct setting {
     const char* name;
@@ -37,6 +38,8 @@ static void set_passthrough(uint16_t h, long a, long b) { (void)b; SetAdvancedPa
 static void set_voice_prompts(uint16_t h, long a, long b) { (void)b; SetVoicePromptsStatusEx(h, (uint8_t)a); }
 static void set_mix(uint16_t h, long a, long b) { (void)b; SetGameChatMixRatioEx(h, (uint32_t)a); }
 static void set_mic_volume(uint16_t h, long a, long b) { (void)b; SetGameMicVolumeEx(h, (uint8_t)a); }
+static void set_report_rate(uint16_t h, long a, long b) { (void)b; KBSetReportRate(h, (uint16_t)a); }
+static void set_dpi(uint16_t h, long a, long b) { MouseSetDPI(h, (uint8_t)a, (uint16_t)b); }
 static void set_smart_switch(uint16_t h, long a, long b) { (void)b; SetSmartSwitchStatusEx(h, (int32_t)a); }
 static void set_environment_detection(uint16_t h, long a, long b) {
     (void)b;
@@ -101,6 +104,9 @@ static const struct setting g_settings[] = {
     {"anc", 1003, 0, 0, GetAncSettingsEx, NULL, show_anc},
     {"audio-capability", 9000, 0, 0, GetAudioFeatureCapability, NULL, show_audio_capability},
     {"gestures", 4001, 0, 0, GetGestureStatusEx, NULL, show_gestures},
+    {"report-rate", 30004, 30003, 1, KBGetReportRate, set_report_rate, NULL},
+    {"dpi", 30012, 30011, 2, MouseGetDPI, set_dpi, NULL},
+    {"battery", 30022, 0, 0, MouseGetBattery, NULL, NULL},
     /* A UC set reports the default record, type -1. */
     {"busy-light", 20009, -1, 1, GetBusyLightStatus, set_busy_light, NULL},
 };

@@ -13,7 +13,9 @@
  *   anc (reads and prints the noise-cancellation setting)
  *   audio-capability (reads and prints the passthrough kinds supported)
  *   gestures (reads and prints the action of each gesture)
- *   busy-light | busy-light=STATUS */
+ *   busy-light | busy-light=STATUS
+ *   report-rate | report-rate=RATE    dpi | dpi=STAGE,DPI        battery (the mouse's, read only)
+ *                                     keyboard/mouse chip (--target 12) */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 #define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 

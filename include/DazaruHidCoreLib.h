@@ -8,6 +8,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "dazaru_key_remap.h"
 #include "dazaru_result.h"
 
 #ifdef __cplusplus
@@ -370,6 +371,18 @@ DZ_API void SetAinrStatus(uint16_t handle, uint8_t value);
 DZ_API void GetDisInformation(uint16_t handle, uint8_t information_type);
 DZ_API void GetMultiHostName(uint16_t handle);
 
+/* ---- Device log dump ---- */
+
+/* Reads the device's mini dumps and exception logs into files in the current directory, one a
+ * region: "MiniDump<region>_<yymmdd_HHMMSS>.minidumpraw" and
+ * "ExceptionLog_<region>_<yymmdd_HHMMSS>.minilog". Each page read reports {10017, STATUS_NOTIFY,
+ * "written/total"}; the dump ends with {10017, STATUS_SUCCESS, "n/n"}, or STATUS_FAIL with
+ * "write dump file fail: <the first file not written>", "dump too large" or the failure of a
+ * command. */
+DZ_API void StartLogDumpEx(uint16_t handle);
+/* Asks the device to produce a dump; {-1, STATUS_SUCCESS} when it has. */
+DZ_API void TriggerLogDumpEx(uint16_t handle);
+
 /* ---- Result fetching and stored state ---- */
 
 /* The device information of one side (agent earbud, partner earbud or a single device), as
@@ -452,6 +465,95 @@ DZ_API int32_t GetGestureStatusResultEx(uint16_t handle, DzGestureSettings* sett
  * names no device. */
 DZ_API int32_t GetProductCategoryEx(uint16_t handle);
 
+/* ---- Keyboard and mouse chip ----
+ * Requests of the keyboard/mouse chip: each queues one API record; the result arrives through
+ * the API-result callback (types 30003 to 30045). An unknown handle does nothing. Where two
+ * names are given they are one function. Kinds: the Mouse exports send 3, the KB exports 4. */
+DZ_API void KBSetReportRate(uint16_t handle, uint16_t rate);
+DZ_API void MouseSetReportRate(uint16_t handle, uint16_t rate);
+DZ_API void KBGetReportRate(uint16_t handle);
+DZ_API void MouseGetReportRate(uint16_t handle);
+/* Three time-outs as the chip counts them. */
+DZ_API void KBSetPowerSaving(uint16_t handle, uint32_t idle1timeout, uint32_t idle2timeout, uint32_t standbytimeout);
+DZ_API void MouseSetPowerSaving(uint16_t handle, uint32_t idle1timeout, uint32_t idle2timeout,
+                                uint32_t standbytimeout);
+DZ_API void KBGetPowerSaving(uint16_t handle);
+DZ_API void MouseGetPowerSaving(uint16_t handle);
+DZ_API void MouseGetKeyCount(uint16_t handle);
+/* The records are copied byte for byte; a read hands the same record back in the message. */
+DZ_API void MouseSetKeyReMap(uint16_t handle, MouseKeyReMapInfo remap);
+DZ_API void MouseGetKeyReMap(uint16_t handle, uint8_t key);
+DZ_API void KBSetKeyReMap(uint16_t handle, KBKeyReMapInfo remap);
+DZ_API void KBGetKeyReMap(uint16_t handle, uint8_t key);
+DZ_API void KBGetKeyReMapID(uint16_t handle);
+/* At most 15 characters of the name are sent; a null name sends nothing. */
+DZ_API void MouseDeleteMarco(uint16_t handle, const char* name);
+DZ_API void MouseSetDPI(uint16_t handle, uint8_t stage, uint16_t dpi);
+DZ_API void MouseGetDPI(uint16_t handle);
+DZ_API void MouseSetDPILoopRange(uint16_t handle, uint8_t count);
+DZ_API void MouseSetDPICurrent(uint16_t handle, uint8_t stage);
+DZ_API void MouseChangeProfile(uint16_t handle, uint8_t profile);
+DZ_API void KBChangeProfile(uint16_t handle, uint8_t profile);
+DZ_API void MouseGetProfile(uint16_t handle);
+DZ_API void KBGetProfile(uint16_t handle);
+/* flag 1 sets bit 7 of the value sent. */
+DZ_API void MouseSetDebounce(uint16_t handle, uint8_t time, uint8_t flag);
+DZ_API void MouseGetDebounce(uint16_t handle, uint8_t query);
+DZ_API void MouseSetSensorLOD(uint16_t handle, uint8_t distance);
+DZ_API void MouseGetSensorLOD(uint16_t handle);
+DZ_API void MouseSetMotionSync(uint16_t handle, uint8_t onoff);
+DZ_API void MouseGetMotionSync(uint16_t handle);
+DZ_API void MouseSetAngleSnapping(uint16_t handle, uint8_t onoff);
+DZ_API void MouseGetAngleSnapping(uint16_t handle);
+DZ_API void MouseSetRippleCtrl(uint16_t handle, uint8_t onoff);
+DZ_API void MouseGetRippleCtrl(uint16_t handle);
+DZ_API void MouseRestoreSetting(uint16_t handle);
+DZ_API void KBRestoreSetting(uint16_t handle);
+DZ_API void MouseGetBattery(uint16_t handle);
+DZ_API void KBGetBattery(uint16_t handle);
+DZ_API void KBSetGamingMode(uint16_t handle, uint8_t mode);
+DZ_API void KBGetGamingMode(uint16_t handle);
+DZ_API void KBMouseEnterLabtestMode(uint16_t handle);
+DZ_API void ReConnectRemoteDevice(uint16_t handle);
+
+/* Real-time RGB: frames written straight to the device on the caller's thread. Set sends at
+ * most count bytes of the hexadecimal text (two digits a byte) as one frame; false without a
+ * device or a host, for a null or malformed text, or for more than 255 triplets. */
+DZ_API bool KBMouseRGBSet(uint16_t handle, uint32_t count, const char* text);
+/* Waits while maxPendingFrames frames are unanswered (0: never); a mode switch around the
+ * stream when useModeSwitch is not 0. */
+DZ_API void KBMouseRGBStart(uint16_t handle, uint32_t maxPendingFrames, uint8_t useModeSwitch);
+DZ_API void KBMouseRGBStop(uint16_t handle);
+/* The chip's last speed hint: 0, 1 or -1; 0 for an unknown handle. */
+DZ_API int32_t KBMouseRGBGetSpeed(uint16_t handle);
+
+/* ---- Firmware image information ----
+ * What an image file holds, read without a device. */
+
+/* An audio product's package header: its texts, zero-terminated. 156 bytes. */
+typedef struct PackageInfo {
+    char text20[64];
+    char product_category[64];
+    char text13[28];
+} PackageInfo;
+
+/* A keyboard/mouse chip image's identification texts, zero-terminated. 48 bytes. */
+typedef struct ChipImageInfo {
+    char first_text[32];
+    char second_text[16];
+} ChipImageInfo;
+
+/* The product kind named by the package's category: 2 dongle, 1 earbuds, 0 headset, -1 none
+ * (also for a file that does not open, whose texts come out empty). Null arguments: -1, nothing
+ * written. The handle only chooses where a warning is logged. */
+DZ_API int32_t getDfuBinPackageInfo(const char* path, PackageInfo* info);
+DZ_API int32_t GetDfuBinPackageInfoEx(uint16_t handle, const char* path, PackageInfo* info);
+/* A USB MCU image's text (into 1024 bytes) after its CRC-32 check: 0 read, -1 not opened (or a
+ * null argument), -2 1024 bytes or less, -3 checksum mismatch, -4 text length 0 or above 63. */
+DZ_API int32_t GetUsbMcuBinInfoEx(const char* path, char* text);
+/* A chip image's texts: 0 read, -1 not opened (or a null argument), -2 below 102400 bytes, -3 an
+ * area outside the file, -4 / -5 / -6 the two areas differ in size, second or first text. */
+DZ_API int32_t GetDfuDeviceBinInfoEx(const char* path, ChipImageInfo* info);
 /* ---- Remote devices behind a dongle ---- */
 
 #pragma pack(push, 1)

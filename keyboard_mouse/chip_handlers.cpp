@@ -1,5 +1,6 @@
 // The chip handlers of the keyboard/mouse control: firmware version and status, the USB MCU's
-// version and IAP mode, the test mode and the remote device's reconnection.
+// version and IAP mode, the test mode and the remote device's reconnection; the dongle's
+// remote-device lists, asked through this control.
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "keyboard_mouse/fota/chip_status.h"
 #include "keyboard_mouse/kbm_device_cmds.h"
 #include "keyboard_mouse/ru9275_control.h"
+#include "lea/lea_device_list_task.h"
+#include "lea/lea_link_type.h"
 
 namespace {
 
@@ -40,6 +43,29 @@ bool doEnterDtm(DazaruCommonControl& control, const ApiInfo&) {
     return queueReportingTask<RU9275EnterDTMTask>(control, KbmValues{kEnterDtmByte, 0, 0});
 }
 
+// The list tasks send one packet at a time.
+void useSinglePacketWindow(DazaruCommonControl& control) { control.SLINDING_WINDOW_COUNT = 1; }
+
+// The three-in-one list answers the request; the names are asked after it, unreported.
+bool doGetDevListLinkType3In1(DazaruCommonControl& control, const ApiInfo&) {
+    useSinglePacketWindow(control);
+    queueReportingTask<LEAGetConnDeviceList3in1Task>(control);
+    control.addTask(std::make_shared<LEAGetAllDeviceNameTask>(control.mHandle));
+    return true;
+}
+
+bool doGetDevListLinkType(DazaruCommonControl& control, const ApiInfo& info) {
+    useSinglePacketWindow(control);
+    const auto linkType = apiParamToU8(info.param1);
+    auto select = reportingTask<LEASetLinkTypeTask>(control.mHandle);
+    select->mLinkType = linkType;
+    control.addTask(select);
+    auto list = reportingTask<LEAGetConnDeviceListTask>(control.mHandle);
+    list->mLinkType = linkType;
+    control.addTask(list);
+    return queueReportingTask<LEAGetAllDeviceNameTask>(control);
+}
+
 }  // namespace
 
 const std::vector<ApiHandlerRow>& chipHandlers() {
@@ -47,6 +73,8 @@ const std::vector<ApiHandlerRow>& chipHandlers() {
     static const std::vector<ApiHandlerRow> rows = {
         {ApiId::RU9275_GET_FW_VERSION, "DoGetFwVersion", nullptr, &doGetFwVersion},
         {ApiId::RU9275_GET_STATUS, "DoGetStatus", nullptr, &doGetStatus},
+        {ApiId::RU9275_GET_DEV_LIST_LINK_TYPE_3IN1, "DoGetDevListLinkType3In1", nullptr, &doGetDevListLinkType3In1},
+        {ApiId::RU9275_GET_DEV_LIST_LINK_TYPE, "DoGetDevListLinkType", nullptr, &doGetDevListLinkType},
         {ApiId::RU9275_GET_USB_MCU_VERSION, "DoGetUsbMcuVersion", "step", &runTask<RU9275GetUsbMcuVersionTask>},
         {ApiId::RU9275_SET_USB_MCU_IAP_MODE, "DoSetUsbMcuIapMode", "step", &runTask<RU9275SetUsbMcuIapModeTask>},
         {ApiId::RU9275_ENTER_DTM, "DoEnterDTM", "step", &doEnterDtm},

@@ -6,6 +6,7 @@
 #include "engine/codes.h"
 #include "engine/fota_data.h"
 #include "engine/hex_util.h"
+#include "fota/fota_cmds.h"
 #include "keyboard_mouse/fota/ru9275_fota_data.h"
 #include "libLinker/physical/string_utils.h"
 #include "libLinker/common/log_sink_registry.h"
@@ -140,6 +141,14 @@ void RU9275QueryFotaInfoTask::genTaskCmdList() {
     routeKbmCmd(*status, nameWithHandle("GetStatus", static_cast<uint16_t>(mHandle)), static_cast<uint16_t>(mHandle));
     status->genVovePacket();
     mTaskCmdList.push_back(std::move(status));
+    if (mSendFotaStart == 0) return;
+    // After the status: the device switches its link once it takes the update start.
+    auto start = std::make_shared<VoveFotaStart>(static_cast<uint16_t>(mHandle));
+    routeKbmCmd(*start, nameWithHandle("START_FOTA", static_cast<uint16_t>(mHandle)), static_cast<uint16_t>(mHandle));
+    start->mRole = 0;
+    std::vector<uint8_t> frame;
+    start->genPacket(frame);
+    mTaskCmdList.push_back(std::move(start));
 }
 
 std::shared_ptr<BaseMessage> RU9275QueryFotaInfoTask::getResult() {

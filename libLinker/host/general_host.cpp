@@ -283,6 +283,22 @@ bool GeneralHost::hasRealtimeRGBCallback() {
     return static_cast<bool>(mRealtimeRGBHandler);
 }
 
+bool GeneralHost::offerRealtimeRGB(const std::vector<uint8_t>& packet) {
+    // An answer to a real-time RGB frame: the channel byte, then 05 5B, the length, C0 30.
+    if (packet.size() < 7 || packet[1] != 0x05 || packet[2] != 0x5B || packet[5] != 0xC0 || packet[6] != 0x30)
+        return false;
+    RealtimeRGBHandler handler;
+    {
+        if (!mPhysical) return false;
+        std::lock_guard<std::mutex> lock(mPhysical->getWriteMutex());
+        handler = mRealtimeRGBHandler;
+    }
+    if (!handler) return false;
+    std::vector<uint8_t> copy = packet;
+    handler(copy);
+    return true;
+}
+
 bool GeneralHost::writeImmediately(const std::vector<uint8_t> data) {
     if (!mPhysical) return false;
     std::lock_guard<std::mutex> itemLock(mTxItemMutex);
@@ -334,7 +350,7 @@ void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
                                   "before mTransport.getRxPacketQueueSize(), variable = RxPacketQueueSize: " +
                                       std::to_string(size));
                         const std::vector<uint8_t> packet = mTransport->frontRxPacket();
-                        if (!packet.empty()) mDataListenerMgr->onHostPacketReceived(packet);
+                        if (!packet.empty() && !offerRealtimeRGB(packet)) mDataListenerMgr->onHostPacketReceived(packet);
                         // A listener may have stopped this thread, or closed the host itself.
                         if (!state->running) return;
                         if (mTransport->getRxPacketQueueSize() != 0) mTransport->popRxPacket();

@@ -57,6 +57,9 @@ private:
     void popTxItem(uint64_t id);
     void clearTxItems();
     bool isRunning(const std::shared_ptr<ThreadState>& state) const { return state && state->running; }
+    // Hands an answer to a real-time RGB frame to the stored callback, before any listener sees
+    // it; false (nothing done) for any other frame or without a callback.
+    bool offerRealtimeRGB(const std::vector<uint8_t>& packet);
     void logStep(const std::string& step);
 
     RealtimeRGBHandler mRealtimeRGBHandler;

@@ -215,6 +215,18 @@ int main(void) {
     CHECK(atomic_load(&g_log_lines) > 0);
     CHECK(atomic_load(&g_bad_log_lines) == 0);
 
+    /* The keyboard/mouse records keep their packed layout in C; unknown handles do nothing. */
+    CHECK(sizeof(MarcoKeyEvent) == 5);
+    CHECK(sizeof(MouseKeyReMapInfo) == 204);
+    CHECK(sizeof(KBKeyReMapInfo) == 174);
+    CHECK(sizeof(PackageInfo) == 156);
+    CHECK(sizeof(ChipImageInfo) == 48);
+    KBSetReportRate(0x0300, 1000);
+    MouseSetReportRate(0x0300, 1000);
+    CHECK(!KBMouseRGBSet(0x0300, 3, "FF0000"));
+    CHECK(KBMouseRGBGetSpeed(0x0300) == 0);
+    CHECK(GetDfuDeviceBinInfoEx(NULL, NULL) == -1);
+
     /* The older close name is the same function. */
     closeDazaruSDK();
     CHECK(GetDeviceHandleEx(ids(0x1234, 0x5678)) == -256);

@@ -154,6 +154,16 @@ TEST_F(ChipStatusTest, UpdateInformationQueryReadsTheStatusOnly) {
     EXPECT_EQ(chipRecord()->status().area2_version, "2.0.0");
     EXPECT_EQ(task->getResult()->type, -1);
     EXPECT_EQ(completions, 1);  // called once
+
+    // With the update start: the status first, then the start, answered by an indication.
+    dev->clearRecords();
+    auto withStart = std::make_shared<RU9275QueryFotaInfoTask>(kHandle);
+    withStart->mSendFotaStart = 1;
+    const Event s = run([&] { queueOnUpdateControl(withStart); });
+    EXPECT_EQ(s.type, -1);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(sentFrames(), (std::vector<Bytes>{kStatusFrame, onChip({0x05, 0x5A, 0x04, 0x00, 0x08, 0x1C, 0x01, 0x01})}));
+    EXPECT_EQ(update->state().fotaStarts, std::vector<Bytes>{(Bytes{0x01, 0x01})});
 }
 
 TEST_F(ChipStatusTest, ChecksumAndAreaSwitchSendTheRecordsTargetValues) {
