@@ -1,6 +1,5 @@
 #include "fota/fota_control.h"
 
-#include <exception>
 
 #include "engine/codes.h"
 #include "engine/device_directory.h"
@@ -21,13 +20,11 @@
 namespace {
 
 constexpr int32_t kDongleDevice = 2;
-constexpr uint32_t kEraseQuerySpan = 0x80000;
-constexpr uint32_t kPagesPerProgram = 2;
 constexpr int kStateNoticePauseMs = 1000;
 constexpr int kStateQueryDelayMs = 5000;
 
 // One device: the ping asks it, the cancel names it alone, the re-opens start after 5 s.
-constexpr FotaControlBase::Variant kSingleDevice{0, false, 1000, 5000, false, false, false};
+constexpr FotaControlBase::Variant kSingleDevice{0, false, 1000, 5000, false, false, false, false};
 
 std::shared_ptr<FotaData> recordOf(uint16_t handle) { return FotaDataMap::getInstance().getFotaData(handle); }
 
@@ -43,46 +40,6 @@ DazaruFotaControl::DazaruFotaControl(uint16_t handle, IApiScheduleListener* list
 DazaruFotaControl::~DazaruFotaControl() = default;
 
 // ---- start ----
-
-void DazaruFotaControl::startDataTransfer(FotaSettings settings) {
-    clearCounter();
-    mIsFotaRunning = true;
-    const std::shared_ptr<FotaData> fota = recordOf(mHandle);
-    if (!fota) return;
-    const std::string mode = getFotaModeName(fota->mFotaMode);
-    logStep("startDataTransfer-begin");
-    logStep("FotaMode= " + mode);
-    logStep("BatteryLevelThrd= " + std::to_string(settings.mBatteryLevelThrd));
-    report(FotaResultType::Notice, EngineStatus::Notify, "Run FOTA mode= " + mode);
-    {
-        std::lock_guard<std::recursive_mutex> lock(taskMutex());
-        try {
-            fota->mBatteryLevelThrd = static_cast<uint32_t>(settings.mBatteryLevelThrd);
-            fota->mFilePath = settings.mAgentFilepath;
-            fota->mIsActiveMode = 1;
-            fota->mActingSingleAciton = FotaAction::None;
-            fota->mEraseQuerySpan = kEraseQuerySpan;
-            fota->mPagesPerProgram = kPagesPerProgram;
-            SLINDING_WINDOW_COUNT = 4;
-            mIsReconnected = false;
-            mIsDoingCommit = false;
-            mIsDeviceCancelled = false;
-            mIsUserCancelled = false;
-            fota->mActingSingleAciton = FotaAction::StartFota;
-            if (fota->mFilePath.empty()) {
-                logStep("mFilePath is null");
-                // Nothing runs: a later notice must not find an update to stop.
-                mIsFotaRunning = false;
-            } else {
-                startResumableEraseProgramFotaV2StorageExt();
-            }
-        } catch (const std::exception& e) {
-            fota->mFotaStatus = FotaStatus::Exception;
-            logStep(e.what());
-        }
-    }
-    logStep("startDataTransfer-end");
-}
 
 void DazaruFotaControl::startResumableEraseProgramFotaV2StorageExt() {
     logStep("startResumableEraseProgramFotaV2StorageExt-begin");

@@ -17,13 +17,11 @@ public:
 
     void notifyAppListenerProgress(int kind, std::shared_ptr<DazaruBaseTask> task, int completed, int total) override;
 
-    void startDataTransfer(FotaSettings settings) override;
     void startCommitProcess(int32_t batteryThrd) override;
     void queryFwVersion() override;
     void notifyConnected() override;
 
-    // Builds and queues the update's tasks.
-    void startResumableEraseProgramFotaV2StorageExt();
+    void startResumableEraseProgramFotaV2StorageExt() override;
     // The state the device reported at the end of the transfer, or after the reboot.
     void handleQueriedStates();
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 
 #include "engine/codes.h"
 #include "engine/device_directory.h"
@@ -10,6 +11,7 @@
 #include "engine/name_tables.h"
 #include "fota/check_mmi_state_task.h"
 #include "fota/fota_cmds.h"
+#include "fota/fota_codes.h"
 #include "fota/update_tasks.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "libLinker/common/timer_thread.h"
@@ -26,6 +28,8 @@ constexpr uint8_t kConnectedMmiState = 3;
 constexpr int kBackgroundFramePauseMs = 200;
 constexpr int kReconnectTimerPeriodMs = 5000;
 constexpr int kReopenPauseMs = 500;
+constexpr uint32_t kEraseQuerySpan = 0x80000;
+constexpr uint32_t kPagesPerProgram = 2;
 
 uint16_t le16(const std::vector<uint8_t>& f, size_t at) { return static_cast<uint16_t>(f[at] | f[at + 1] << 8); }
 
@@ -189,6 +193,47 @@ void FotaControlBase::cancelFota() {
     cancel->mIsBothRoles = mVariant.cancelBothRoles;
     cancel->mIsReportResult = true;
     addTask(cancel);
+}
+
+void FotaControlBase::startDataTransfer(FotaSettings settings) {
+    clearCounter();
+    mIsFotaRunning = true;
+    const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
+    if (!fota) return;
+    const std::string mode = getFotaModeName(fota->mFotaMode);
+    logStep("startDataTransfer-begin");
+    logStep("FotaMode= " + mode);
+    logStep("BatteryLevelThrd= " + std::to_string(settings.mBatteryLevelThrd));
+    report(FotaResultType::Notice, EngineStatus::Notify, "Run FOTA mode= " + mode);
+    {
+        std::lock_guard<std::recursive_mutex> lock(taskMutex());
+        try {
+            fota->mBatteryLevelThrd = static_cast<uint32_t>(settings.mBatteryLevelThrd);
+            fota->mFilePath = settings.mAgentFilepath;
+            if (mVariant.twoImages) fota->mPartnerFilePath = settings.mPartnerFilepath;
+            fota->mIsActiveMode = 1;
+            fota->mEraseQuerySpan = kEraseQuerySpan;
+            fota->mPagesPerProgram = kPagesPerProgram;
+            fota->mActingSingleAciton = FotaAction::StartFota;
+            SLINDING_WINDOW_COUNT = 4;
+            mIsReconnected = false;
+            mIsDoingCommit = false;
+            mIsDeviceCancelled = false;
+            mIsUserCancelled = false;
+            if (fota->mFilePath.empty() || (mVariant.twoImages && fota->mPartnerFilePath.empty())) {
+                logStep("mFilePath is null");
+                if (mVariant.twoImages) report(FotaResultType::Notice, EngineStatus::Notify, "FilePath is null");
+                // Nothing runs: a later notice must not find an update to stop.
+                mIsFotaRunning = false;
+            } else {
+                startResumableEraseProgramFotaV2StorageExt();
+            }
+        } catch (const std::exception& e) {
+            fota->mFotaStatus = FotaStatus::Exception;
+            logStep(e.what());
+        }
+    }
+    logStep("startDataTransfer-end");
 }
 
 void FotaControlBase::clearCounter() {

@@ -39,7 +39,11 @@ public:
     bool isUserCancelled() override;
     void cancelFota() override;
 
-    virtual void startDataTransfer(FotaSettings settings) = 0;
+    // Stores the update's settings, resets counters, flags and window, and queues the chain
+    // when the image paths are set.
+    virtual void startDataTransfer(FotaSettings settings);
+    // Builds and queues the update's tasks.
+    virtual void startResumableEraseProgramFotaV2StorageExt() = 0;
     virtual void startCommitProcess(int32_t batteryThrd) = 0;
     virtual void queryFwVersion() = 0;
     // The host's cancel.
@@ -83,6 +87,7 @@ public:
         bool countsFromZero;         // the out-of-expectation lines show count - 1
         bool logsStopDfu;            // "Stop DFU." when a notice stops the transfer
         bool stopAnswersOnRoute;     // the answers to a stop request go on the update's route
+        bool twoImages;              // the agent's and the partner's image
     };
 
 protected:

@@ -5,35 +5,48 @@
 #include <string>
 #include <vector>
 
-#include "engine/common_control.h"
+#include "fota/fota_control_base.h"
 #include "fota/fota_settings.h"
 
-// Earbud-pair firmware update; driven directly by the firmware-update entry points.
-class DazaruRelayFotaControl : public DazaruCommonControl {
+// Firmware update of an earbud pair from two images, the agent's and the partner's, in one
+// resumable chain; driven directly by the firmware-update entry points.
+class DazaruRelayFotaControl : public FotaControlBase {
 public:
     DazaruRelayFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host);
     ~DazaruRelayFotaControl() override;
 
-    void clearResource() override;
-    void setCommitFlag(bool flag) override;
-    bool isDoingCommit() override;
-    // Claims no indication yet: every frame is left to the other controls.
-    bool isNotifyFromDevice(const std::vector<uint8_t>& frame) override;
+    void notifyAppListenerProgress(int kind, std::shared_ptr<DazaruBaseTask> task, int completed, int total) override;
+    void stopOnFail() override;
 
-    virtual void startDataTransfer(FotaSettings settings);
     // One commit serves both the classic and the LE Audio pair.
-    void startCommitProcess(int32_t batteryThrd);
-    void userCancel();
-    virtual void queryFwVersion();
+    void startCommitProcess(int32_t batteryThrd) override;
+    void queryFwVersion() override;
+    void notifyConnected() override;
 
-    // Whether the ping timer starts during an update.
-    std::atomic<bool> mPingTimerFlag{true};
+    void startResumableEraseProgramFotaV2StorageExt() override;
+    // Both earbuds' states at the end of the transfer, or after the reboot.
+    void handleQueriedStates();
+    // The battery check, then the commit.
+    void queueCommitTasks();
+
+    // Where a task's progress stands within the whole pair update, in percent; a base below 0:
+    // none.
+    struct ProgressSpan {
+        int32_t base = -1;
+        int32_t span = 0;
+    };
+    ProgressSpan getProgressSpan(const std::shared_ptr<DazaruBaseTask>& task);
 
 protected:
     // For the variants: their own class name (log tag) and key.
     DazaruRelayFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host,
-                      const char* className, const char* key);
-    void logStep(const std::string& message) const;
+                           const char* className, const char* key);
 
-    std::atomic<bool> mIsDoingCommit{false};
+private:
+    // An image could not be read: nothing of the update may go on.
+    void onImageMissing();
+    // Behind the agent: the earbud's role, then the pair's connection.
+    void queueRoleAndConnection(bool reportConnection);
+
+    std::atomic<uint64_t> mChains{0};
 };

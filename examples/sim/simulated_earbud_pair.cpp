@@ -91,7 +91,10 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         }
         p.agent.role = 0x40;
         p.partner.role = 0x20;
-        p.agent.destinations = {0x05, 0x01};  // the partner, reached through the relay
+        // The partner, reached through the relay: its entry behind a dongle (0x05) and on the
+        // device's own link (0x00).
+        p.agent.destinations = {0x05, 0x01, 0x00, 0x01};
+        p.otherPartnerType = 0x00;
         // Each earbud's own gestures: the first one toggles play (event 0x000A), the second
         // skips a track (0x000B); the others have nothing the library knows.
         for (sim::SimNode* node : {&p.agent, &p.partner})

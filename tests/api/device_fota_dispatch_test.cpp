@@ -152,8 +152,10 @@ TEST_F(FotaDispatchTest, EachTargetAndConnectionModeReachesItsControlAndOperatio
                     EXPECT_EQ(line.second.find("Control(0x"), std::string::npos) << line.second;
             } else {
                 EXPECT_EQ(log.count("do_nothing"), 0u);
-                // The single-device controls queue their version task; the others log the query.
-                const bool single = selected == Kind::Fota || selected == Kind::LEAFota || selected == Kind::BtHidFota;
+                // The single-device and earbud-pair controls queue their version task; the others
+                // log the query.
+                const bool single = selected == Kind::Fota || selected == Kind::LEAFota || selected == Kind::BtHidFota ||
+                                    selected == Kind::RelayFota || selected == Kind::LEARelayFota;
                 const std::string query =
                     single ? "tag = " + tag + ", step = addTask: READ_FW_VERSION" : tag + "queryFwVersion-begin";
                 EXPECT_EQ(log.count(query), 1u);
@@ -161,7 +163,7 @@ TEST_F(FotaDispatchTest, EachTargetAndConnectionModeReachesItsControlAndOperatio
                 EXPECT_EQ(log.count(tag + "startDataTransfer-end"), 1u);
                 EXPECT_EQ(log.count(tag + "startCommitProcess: batteryThrd=37"), 1u);
                 EXPECT_EQ(log.count(tag + "User Cancelled"), 1u);
-                // A single-device control's cancel clears as well.
+                // Their cancel clears as well.
                 EXPECT_EQ(log.count(tag + "clearResource()"), r.fullSet ? (single ? 2u : 1u) : (single ? 1u : 0u));
                 const bool chip = selected == Kind::RU9275Fota;
                 EXPECT_EQ(log.count(tag + "cancelFota()"), chip || single ? 1u : 0u);

@@ -43,17 +43,14 @@ protected:
 
 TEST_F(UpdateCaseTest, ActiveModeKeepsFourCommandsInFlight) {
     auto file = imageOf(40);
-    auto control = useTarget(0);
-    // Set once before the traffic and left in place: the reporting threads read the hook, so the
-    // test never writes it again, and what the hook keeps outlives the test.
+    const std::weak_ptr<DazaruFotaControl> control = useTarget(0);
     auto most = std::make_shared<std::atomic<size_t>>(0);
-    const std::weak_ptr<DazaruFotaControl> weak = control;
-    rec.hook_ = [most, weak](const Event&) {
-        if (auto c = weak.lock()) {
-            const size_t now = c->windowCommandNames().size();
-            size_t seen = most->load();
-            while (now > seen && !most->compare_exchange_weak(seen, now)) {
-            }
+    // Left installed until the device is closed: the library reports from threads of its own.
+    rec.hook_ = [most, control](const Event&) {
+        const auto c = control.lock();
+        const size_t n = c ? c->windowCommandNames().size() : 0;
+        size_t seen = most->load();
+        while (n > seen && !most->compare_exchange_weak(seen, n)) {
         }
     };
     startWith(file->path());
@@ -79,7 +76,7 @@ TEST_F(UpdateCaseTest, ABusyDeviceInAdaptiveModeTakesOneFrameAtATimeUnlessOnAnLe
         auto control = useTarget(0);
         startWith(file->path());
         ASSERT_TRUE(waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS", 60000));
-        std::vector<int64_t> starts;  // library time of each page's send, as it was reported
+        std::vector<int64_t> starts;
         for (const Event& e : rec.events())
             if (e.kind == Event::Update && e.type == 0x2711 && e.message.rfind("start command STORAGE_PAGE", 0) == 0)
                 starts.push_back(e.ticks);
@@ -362,8 +359,13 @@ protected:
 
 TEST_F(PingTest, AnsweredPingsNeverFail) {
     verified();
-    // Thirty pings, however long a loaded machine takes to send them.
-    ASSERT_TRUE(eventually([&] { return service->count(kPing) >= 30u; }, 60000));
+    const int64_t start = platform::monotonicTicks();
+    // Five minutes of pings, however slowly the timer's thread gets its turns.
+    ASSERT_TRUE(eventually(
+        [&] {
+            return platform::monotonicTicks() - start > 300000 * platform::kTicksPerMs && service->count(kPing) >= 30;
+        },
+        60000));
     EXPECT_TRUE(updates(0x2716).empty());
 }
 

@@ -120,7 +120,8 @@ Bytes EarbudPairSim::answer(SimNode& node, const SimFrame& command) {
 Bytes EarbudPairSim::relay(const SimFrame& f) {
     // Payload: destination type and id, then the partner's whole command frame.
     const Bytes p = f.payload();
-    if (p.size() < 2 || !partnerPresent || p[0] != partnerType || p[1] != partnerId) return {};
+    if (p.size() < 2 || !partnerPresent || p[1] != partnerId) return {};
+    if (p[0] != partnerType && (!otherPartnerType || p[0] != *otherPartnerType)) return {};
     SimFrame inner;
     inner.channel = f.channel;
     inner.bytes.assign(p.begin() + 2, p.end());

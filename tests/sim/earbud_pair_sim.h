@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ public:
     SimNode agent;
     SimNode partner;
     uint8_t partnerType = 0x05;  // the destination that relays must carry to reach the partner
+    std::optional<uint8_t> otherPartnerType;  // a second destination type that reaches it too
     uint8_t partnerId = 0x01;
     bool partnerPresent = true;
 

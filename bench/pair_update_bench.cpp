@@ -1,0 +1,199 @@
+// An earbud-pair update end to end through the exports, the real host, HID transport and link,
+// against the simulated pair and both earbuds' flash (the partner's through the agent's relay).
+//
+// Throughput: two 1 MB images at real speed, one 59-byte output report per millisecond and at
+// most one answer per millisecond, window 4. Reported: both images' bytes over the two program
+// phases, in KB/s (1 KB = 1000 B). An agent page-program frame takes 9 reports for its 512 page
+// bytes, a relayed partner frame 10: at most 53.9 KB/s over both.
+// Memory: two 4 MB images on the scaled clock, the simulator's flashes allocated first and its
+// records off. Reported: the heap held at the peak above the start, against both images.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DazaruHidCoreLib.h"
+#include "api/local_device.h"
+#include "api/sdk_manager.h"
+#include "bench/heap_meter.h"
+#include "engine/fota_data.h"
+#include "platform/time.h"
+#include "tests/sim/common_queries_service.h"
+#include "tests/sim/device_info_service.h"
+#include "tests/sim/earbud_pair_sim.h"
+#include "tests/sim/fota_service.h"
+#include "tests/support/engine_test_handlers.h"
+
+namespace {
+
+constexpr uint16_t kHandle = 0x0000;
+constexpr uint16_t kVid = 0x1234;
+constexpr uint16_t kPid = 0x5678;
+
+struct Watch {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool verified = false;
+    bool failed = false;
+    std::chrono::steady_clock::time_point programStart, programEnd;
+};
+Watch gWatch;
+
+void onUpdate(int status, int type, const char* message) {
+    const std::string text = message ? message : "";
+    std::lock_guard<std::mutex> lock(gWatch.mutex);
+    if (type == 0x2711 && text == "start task AgentProgramDiffFotaStorageTask(0x0000)")
+        gWatch.programStart = std::chrono::steady_clock::now();
+    // The first integrity check follows the partner's program step.
+    if (type == 0x2711 && text == "start task CheckIntegrityTask(0x0000)" &&
+        gWatch.programEnd < gWatch.programStart)
+        gWatch.programEnd = std::chrono::steady_clock::now();
+    if (type == 0x271B) gWatch.verified = true;
+    if (status == 2 || status == 4) gWatch.failed = true;
+    gWatch.cv.notify_all();
+}
+
+std::vector<uint8_t> imageBytes(size_t size, uint8_t seed) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = 0x2468ACE1u ^ seed;
+    for (auto& b : bytes) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>((x >> 24) & 0x7F);
+    }
+    return bytes;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Rig {
+    explicit Rig(size_t imageSize)
+        : agentPath("dz_pair_bench_agent.bin"),
+          partnerPath("dz_pair_bench_partner.bin"),
+          agentImage(imageBytes(imageSize, 1)),
+          partnerImage(imageBytes(imageSize, 3)) {
+        writeFile(agentPath, agentImage);
+        writeFile(partnerPath, partnerImage);
+        sim::unplugAll();
+        DazaruSdkManager::getInstance().removeAll();
+        dev = sim::SimDevice::create(kVid, kPid);
+        dev->setRecording(false);
+        pair = std::make_unique<sim::EarbudPairSim>(dev);
+        sim::addCommonQueries(*pair);
+        sim::addDeviceInformation(*pair);
+        service = sim::addFotaService(*pair, dev);
+        service->setRecording(false);
+        pair->update([](sim::EarbudPairSim& p) {
+            p.agent.destinations = {0x00, 0x01};
+            p.partnerType = 0x00;
+        });
+        const uint32_t length = static_cast<uint32_t>(imageSize + 0x10000);
+        service->update(sim::Earbud::Agent, [&](sim::SimFlash& f) {
+            f.reset(0x00200000, length);
+            f.load(imageBytes(imageSize, 2));
+            f.reference = agentImage;
+        });
+        service->update(sim::Earbud::Partner, [&](sim::SimFlash& f) {
+            f.reset(0x00600000, length);
+            f.load(imageBytes(imageSize, 4));
+            f.reference = partnerImage;
+        });
+        sim::plug(dev);
+        host = std::make_shared<sim::SimHidHost>(kHandle, kVid, kPid);
+        device = std::make_shared<DazaruLocalDevice>(kHandle, host);
+        DazaruSdkManager::getInstance().addEntry(host, device);
+        ok = device->open() == 1;
+        device->mTarget = 4;
+        auto fota = FotaDataMap::getInstance().getFotaData(kHandle);
+        FotaDataMap::getInstance().clearDataLists(kHandle);
+        fota->mFotaMode = 1;
+        fota->mCmdRecipient = 0;
+        RegisterUpdateResultCallbackEx(kHandle, &onUpdate);
+        SetDfuAgentFilepathEx(kHandle, agentPath.c_str());
+        SetDfuPartnerFilepathEx(kHandle, partnerPath.c_str());
+        SetPingTimerFlagEx(kHandle, 0);
+        std::lock_guard<std::mutex> lock(gWatch.mutex);
+        gWatch.verified = false;
+        gWatch.failed = false;
+        gWatch.programStart = gWatch.programEnd = {};
+    }
+    ~Rig() {
+        device->close();
+        device.reset();
+        host.reset();
+        DazaruSdkManager::getInstance().removeAll();
+        sim::unplugAll();
+        pair.reset();
+        std::remove(agentPath.c_str());
+        std::remove(partnerPath.c_str());
+    }
+    bool runToVerified(int seconds) {
+        StartDataTransferEx(kHandle);
+        std::unique_lock<std::mutex> lock(gWatch.mutex);
+        return gWatch.cv.wait_for(lock, std::chrono::seconds(seconds), [] { return gWatch.verified || gWatch.failed; }) &&
+               gWatch.verified;
+    }
+    std::string agentPath, partnerPath;
+    std::vector<uint8_t> agentImage, partnerImage;
+    std::shared_ptr<sim::SimDevice> dev;
+    std::unique_ptr<sim::EarbudPairSim> pair;
+    std::shared_ptr<sim::FotaService> service;
+    std::shared_ptr<sim::SimHidHost> host;
+    std::shared_ptr<DazaruLocalDevice> device;
+    bool ok = false;
+};
+
+void BM_PairUpdateThroughput(benchmark::State& state) {
+    constexpr size_t kImage = 1024 * 1024;
+    double kbPerSecond = 0;
+    for (auto _ : state) {
+        Rig rig(kImage);
+        rig.dev->setAnswerPacing(std::chrono::microseconds(1000));
+        if (!rig.ok || !rig.runToVerified(240)) {
+            state.SkipWithError("the update did not reach the integrity checks");
+            return;
+        }
+        std::lock_guard<std::mutex> lock(gWatch.mutex);
+        const double seconds = std::chrono::duration<double>(gWatch.programEnd - gWatch.programStart).count();
+        kbPerSecond = 2.0 * static_cast<double>(kImage) / 1000.0 / seconds;
+    }
+    state.counters["KB/s"] = kbPerSecond;
+    std::printf("two 1 MB images: program phases at %.1f KB/s (goal 49, bound 53.9)\n", kbPerSecond);
+}
+BENCHMARK(BM_PairUpdateThroughput)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PairUpdatePeakHeap(benchmark::State& state) {
+    constexpr size_t kImage = 4 * 1024 * 1024;
+    platform::ScaledClock fast(20.0);
+    int64_t peak = 0;
+    for (auto _ : state) {
+        Rig rig(kImage);
+        platform::setClock(&fast);
+        heapmeter::resetPeak();
+        const int64_t start = heapmeter::current();
+        const bool verified = rig.ok && rig.runToVerified(600);
+        peak = heapmeter::peak() - start;
+        platform::setClock(nullptr);
+        if (!verified) {
+            state.SkipWithError("the update did not reach the integrity checks");
+            return;
+        }
+    }
+    const double both = 2.0 * static_cast<double>(kImage);
+    state.counters["peak_per_both_images"] = static_cast<double>(peak) / both;
+    std::printf("two 4 MB images: peak heap %lld bytes above the start (%.2f x both images, goal under 3)\n",
+                static_cast<long long>(peak), static_cast<double>(peak) / both);
+}
+BENCHMARK(BM_PairUpdatePeakHeap)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
