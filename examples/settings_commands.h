@@ -12,6 +12,7 @@
  *   sealing (measures)                factory-reset (resets the device, both earbuds of a pair)
  *   anc (reads and prints the noise-cancellation setting)
  *   audio-capability (reads and prints the passthrough kinds supported)
+ *   gestures (reads and prints the action of each gesture)
  *   busy-light | busy-light=STATUS */
 #ifndef DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
 #define DAZARU_EXAMPLE_SETTINGS_COMMANDS_H
