@@ -8,7 +8,8 @@
  * settings_commands.h lists them, eq_commands.h the EQ commands (eq lists the stored EQs). A raw
  * NV read or write or a frame of one's own goes the same way (custom_commands.h) and prints the
  * result's bytes, and so does a log dump of the device into the current directory
- * (dump_commands.h).
+ * (dump_commands.h). mcu-update=PATH,ADDRESS updates the device's USB MCU from an image
+ * (mcu_update_commands.h), printing its progress and outcome.
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
  *
@@ -34,6 +35,7 @@
 #include "dump_commands.h"
 #include "device_report.h"
 #include "eq_commands.h"
+#include "mcu_update_commands.h"
 #include "firmware_update.h"
 #include "settings_commands.h"
 
@@ -107,6 +109,7 @@ static void on_result(Result result) {
     device_report_on_result(&result);
     dz_settings_on_result(&result);
     dz_eq_on_result(&result);
+    dz_mcu_on_result(&result);
 }
 
 static void usage(const char* program) {
@@ -121,9 +124,10 @@ static void usage(const char* program) {
             "               names: %s;\n"
             "               the EQ: %s;\n"
             "               or a raw command: %s (KEY a number, HEX pairs of hex digits);\n"
-            "               or a dump into the current directory: %s\n",
+            "               or a dump into the current directory: %s;\n"
+            "               or the USB MCU's update from an image: %s\n",
             program, dz_setting_names, dz_eq_command_names, dz_custom_command_names,
-            dz_dump_command_names);
+            dz_dump_command_names, dz_mcu_command_names);
 }
 
 static int parse_number(const char* text, long* out) {
@@ -219,6 +223,7 @@ int main(int argc, char** argv) {
         if (done < 0) done = dz_run_eq_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_custom_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_dump_command((uint16_t)handle, settings[i], wait_ms);
+        if (done < 0) done = dz_run_mcu_command((uint16_t)vid, (uint16_t)pid, settings[i], wait_ms);
         if (done < 0) {
             fprintf(stderr, "unknown setting command: %s\n", settings[i]);
             usage(argv[0]);
