@@ -199,13 +199,22 @@ void DazaruLogDumpControl::startDumpWriter() {
 }
 
 bool DazaruLogDumpControl::deliverFromWriter(BaseMessage& record, ApiRecordId recordId) {
-    std::unique_lock<std::recursive_mutex> lock(taskMutex(), std::defer_lock);
-    while (!lock.try_lock()) {
+    {
+        std::unique_lock<std::recursive_mutex> lock(taskMutex(), std::defer_lock);
+        while (!lock.try_lock()) {
+            if (mWriterStop) return false;
+            platform::sleepMs(1);
+        }
         if (mWriterStop) return false;
-        platform::sleepMs(1);
+        // Delivered under the lock, but the API record it ends is completed only after: the next
+        // record, of any control, must not start on this thread while this control's lock is held
+        // (the receive thread takes the two controls' locks the other way round).
+        updateResult(record, kNoApiRecord);
     }
-    if (mWriterStop) return false;
-    updateResult(record, recordId);
+    const bool ends = record.status == EngineStatus::Success || record.status == EngineStatus::Fail ||
+                      record.status == EngineStatus::Cancel;
+    if (ends && recordId != kNoApiRecord && mApiScheduleListener)
+        mApiScheduleListener->onScheduleComplete(mControlKey, recordId);
     return true;
 }
 

@@ -21,7 +21,8 @@ uint64_t alignToBlock(uint64_t size, uint32_t block) {
 
 std::string blockKey(uint32_t address) { return uint32ToLittleEndianHex(address); }
 
-ImageRead readImageBlocks(const std::string& path, uint32_t start, BlockList& list, uint32_t length) {
+ImageRead readImageBlocks(const std::string& path, uint32_t start, BlockList& list, uint32_t length, uint32_t step) {
+    if (step == 0 || step > kImageBlockSize) step = kImageBlockSize;
     ImageRead read;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) return read;
@@ -34,13 +35,13 @@ ImageRead readImageBlocks(const std::string& path, uint32_t start, BlockList& li
     uint32_t address = start;
     uint8_t buffer[kImageBlockSize];
     do {
-        read.bytesCounted += kImageBlockSize;
-        in.read(reinterpret_cast<char*>(buffer), kImageBlockSize);
+        read.bytesCounted += step;
+        in.read(reinterpret_cast<char*>(buffer), step);
         const size_t got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
         std::memset(buffer + got, 0xFF, kImageBlockSize - got);
         list.emplace_back(blockKey(address), PartitionData(address, buffer, static_cast<int32_t>(length)));
         ++read.blocks;
-        address += kImageBlockSize;
+        address += step;
     } while (in && read.bytesCounted < read.fileSize);
     return read;
 }

@@ -39,9 +39,11 @@ struct ImageRead {
 // each next one 4096 bytes further; the last block is padded with 0xFF and an empty file still
 // gives one block of 0xFF. Each block holds length image bytes for its digest (at most 4096).
 // Byte counts are 64-bit, so an image of 4 GB or more is not cut short. A file that cannot be
-// opened adds nothing. A failed allocation throws, leaving the blocks read so far.
+// opened adds nothing; a failed read ends the blocks. A failed allocation throws, leaving the
+// blocks read so far. A step below 4096 takes that many file bytes into each block (the rest
+// 0xFF) and places the blocks that far apart; 0 or above 4096 counts as 4096.
 ImageRead readImageBlocks(const std::string& path, uint32_t start, BlockList& list,
-                          uint32_t length = kImageBlockSize);
+                          uint32_t length = kImageBlockSize, uint32_t step = kImageBlockSize);
 
 // One page of a page-program command: the CRC-8 of its bytes, its flash address, its bytes.
 struct PageData {

@@ -13,6 +13,8 @@
  * result's bytes, and so does a log dump of the device into the current directory
  * (dump_commands.h). The dongle command (dongle_commands.h) scans through the device as an LE
  * Audio dongle, connects the first device found and lists the remote devices.
+ * mcu-update=PATH,ADDRESS updates the device's USB MCU from an image
+ * (mcu_update_commands.h), printing its progress and outcome.
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
  *
@@ -40,6 +42,7 @@
 #include "device_report.h"
 #include "dongle_commands.h"
 #include "eq_commands.h"
+#include "mcu_update_commands.h"
 #include "firmware_update.h"
 #include "settings_commands.h"
 
@@ -115,6 +118,7 @@ static void on_result(Result result) {
     dz_settings_on_result(&result);
     dz_eq_on_result(&result);
     dz_dongle_on_result(&result);
+    dz_mcu_on_result(&result);
 }
 
 static void print_image_info(const char* path) {
@@ -146,10 +150,11 @@ static void usage(const char* program) {
             "               the EQ: %s;\n"
             "               or a raw command: %s (KEY a number, HEX pairs of hex digits);\n"
             "               or a dump into the current directory: %s;\n"
-            "               or, through a dongle: %s\n"
+            "               or, through a dongle: %s;\n"
+            "               or the USB MCU's update from an image: %s\n"
             "  --image-info what the image file holds, read without a device\n",
             program, dz_setting_names, dz_eq_command_names, dz_custom_command_names,
-            dz_dump_command_names, dz_dongle_command_names);
+            dz_dump_command_names, dz_dongle_command_names, dz_mcu_command_names);
 }
 
 static int parse_number(const char* text, long* out) {
@@ -268,6 +273,7 @@ int main(int argc, char** argv) {
         if (done < 0) done = dz_run_custom_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_dump_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_dongle_command((uint16_t)handle, settings[i], wait_ms);
+        if (done < 0) done = dz_run_mcu_command((uint16_t)vid, (uint16_t)pid, settings[i], wait_ms);
         if (done < 0) {
             fprintf(stderr, "unknown setting command: %s\n", settings[i]);
             usage(argv[0]);

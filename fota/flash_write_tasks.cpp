@@ -50,20 +50,28 @@ PageProgramTask::PageProgramTask(uint16_t handle, const TaskRow& row) : DazaruBa
 
 void PageProgramTask::genPageProgramCmds(const BlockList& blocks) {
     const uint16_t handle = static_cast<uint16_t>(mHandle);
-    mTarget = target();
     LogSinkRegistry::logStep(handle, mName, "partition data list count=" + std::to_string(blocks.size()));
-    PageGrouper grouper(checkedPagesPerProgram(handle, mName),
-                        [this](std::vector<PageData>& group) { addPageProgramCmd(group); });
+    const size_t pages =
+        cutPageProgramCmds(blocks, checkedPagesPerProgram(handle, mName), [this, handle](const PartitionData& block) {
+            LogSinkRegistry::logStep(handle, mName,
+                                     std::string("partitionData.mIsDiff=") + (block.mIsDiff ? "true" : "false") +
+                                         ", addr=" + blockKey(block.mAddress));
+        });
+    LogSinkRegistry::logStep(handle, mName, "pageDataLinkedList count=" + std::to_string(pages));
+}
+
+size_t PageProgramTask::cutPageProgramCmds(const BlockList& blocks, size_t perCommand,
+                                           const std::function<void(const PartitionData&)>& onBlock) {
+    mTarget = target();
+    PageGrouper grouper(perCommand, [this](std::vector<PageData>& group) { addPageProgramCmd(group); });
     for (const auto& entry : blocks) {
         const PartitionData& block = entry.second;
-        LogSinkRegistry::logStep(handle, mName,
-                                 std::string("partitionData.mIsDiff=") + (block.mIsDiff ? "true" : "false") +
-                                     ", addr=" + blockKey(block.mAddress));
+        if (onBlock) onBlock(block);
         if (!block.mIsDiff) continue;
         forEachPage(block, [&grouper](const PageData& page) { grouper.add(page); });
     }
     grouper.finish();
-    LogSinkRegistry::logStep(handle, mName, "pageDataLinkedList count=" + std::to_string(grouper.pageCount()));
+    return grouper.pageCount();
 }
 
 void PageProgramTask::addPageProgramCmd(std::vector<PageData>& pages) {

@@ -2,7 +2,9 @@
 // then the 256-byte pages of every block that differs (all-0xFF pages left out), a fixed
 // number of pages to a command. Both walk the block list where it is.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,11 @@ public:
     void genPageProgramCmds(const BlockList& blocks);
     // One command carrying exactly these pages; nothing for none. The pages end up in its frame.
     void addPageProgramCmd(std::vector<PageData>& pages);
+    // Cuts the pages of the differing blocks into commands of perCommand pages (at least one) as
+    // they come, with the target read now, and returns how many pages it cut; onBlock, when
+    // set, sees each block first.
+    size_t cutPageProgramCmds(const BlockList& blocks, size_t perCommand,
+                              const std::function<void(const PartitionData&)>& onBlock = nullptr);
 
 protected:
     PageProgramTask(uint16_t handle, const TaskRow& row);

@@ -383,6 +383,24 @@ DZ_API void StartLogDumpEx(uint16_t handle);
 /* Asks the device to produce a dump; {-1, STATUS_SUCCESS} when it has. */
 DZ_API void TriggerLogDumpEx(uint16_t handle);
 
+/* ---- USB MCU update ---- */
+
+/* Updates the USB MCU of the older start-up's device from an image file: programs it into the
+ * custom partition at partitionAddress (storage type and route type passed through), compares
+ * its SHA-256 with the device's, commits it and checks the MCU's state every 8 s until it is
+ * done. Records: progress {10000, STATUS_NOTIFY, "%f" of 99}, {-1, STATUS_SUCCESS} on equal
+ * digests, {10007, STATUS_NOTIFY, "Check MCU state N..."}, {20000, STATUS_SUCCESS, "Commit Ok"},
+ * then {20003, STATUS_SUCCESS, "MCU Update OK"}, {20002, STATUS_FAIL, "REBOOT_FAIL"} after 20
+ * checks, {20001, STATUS_FAIL, "Check Integrity fail"} or a command's failure. Refused with
+ * {20001, STATUS_CANCEL, ...} without a readable image, for an image passing address
+ * 0xFFFFFFFF and while an update runs. Does nothing before initializeDazaruSDK. */
+DZ_API void programCustomPartition(const char* imagePath, uint32_t partitionAddress, uint8_t storageType,
+                                   uint8_t routeType);
+/* The USB MCU's version, and its switch to in-application programming; served by the
+ * keyboard/mouse chip's control. */
+DZ_API void GetUsbMcuDfuVersion(uint16_t handle);
+DZ_API void SetUsbMcuDfuIapMode(uint16_t handle);
+
 /* ---- Result fetching and stored state ---- */
 
 /* The device information of one side (agent earbud, partner earbud or a single device), as

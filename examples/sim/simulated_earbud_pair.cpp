@@ -14,6 +14,7 @@
 #include "tests/sim/dump_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/fota_service.h"
+#include "tests/sim/mcu_update_service.h"
 #include "tests/sim/eq_handlers.h"
 #include "tests/sim/mmi_features_service.h"
 #include "tests/sim/module_settings_service.h"
@@ -28,6 +29,7 @@ struct PluggedPair {
     std::shared_ptr<sim::MmiSettingStore> settings;
     std::shared_ptr<sim::FeatureStore> features;
     std::shared_ptr<sim::FotaService> fota;
+    std::shared_ptr<sim::McuUpdateService> mcu;
     std::shared_ptr<sim::EqDevice> eq;
     std::shared_ptr<sim::UcStore> uc;
     std::shared_ptr<sim::DongleStore> dongle;
@@ -54,6 +56,8 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
     reboot.goneForListings = 1;
     reboot.versionAfter = "2.1.1";
     plugged.fota->setReboot(reboot);
+    // Its USB MCU takes a commit and is done at the first state check.
+    plugged.mcu = sim::addMcuUpdate(*plugged.pair);
     plugged.features = sim::addMmiFeatures(*plugged.pair, plugged.device);
     // Noise cancellation on (filter 4) with gain -3, passthrough gain 3.
     plugged.features->update(sim::Earbud::Agent, [](sim::FeatureNode& n) {
