@@ -297,7 +297,7 @@ TEST_F(TxSchedulerTest, StoppingTheLockTimerNeverWaitsForABlockedExpiry) {
     scheduler->scheduleData(&a);
     scheduler->scheduleData(&b);
     scheduler->scheduleData(&c);
-    expiryStarted.get_future().wait();
+    ASSERT_EQ(expiryStarted.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     clock.neverExpire();
     auto unlock = std::async(std::launch::async, [&] { scheduler->unlockScheduler("KeyA"); });
     ASSERT_EQ(unlock.wait_for(std::chrono::seconds(10)), std::future_status::ready);

@@ -570,13 +570,19 @@ TEST_F(GeneralHostTest, ClosingFromAFrameCallbackWhileAnotherThreadCloses) {
 TEST_F(GeneralHostTest, HostDestroyedFromAFrameCallbackLetsTheReceiveThreadEnd) {
     ASSERT_TRUE(host->openBus());
     std::promise<void> destroyed;
+    // The callback may come before start() has returned; the host must outlive that call.
+    std::promise<void> started;
+    std::shared_future<void> startReturned = started.get_future().share();
     frames->onFrame = [&] {
+        startReturned.wait_for(std::chrono::seconds(10));
         host->closeBus();
         host.reset();
         destroyed.set_value();
     };
     host->physical->script({{3, {2, 0xC2}, 0}});  // a second frame is still queued
-    ASSERT_TRUE(host->start());
+    const bool startedOk = host->start();
+    started.set_value();
+    ASSERT_TRUE(startedOk);
     auto f = destroyed.get_future();
     ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     // The receive thread has been let go; give it its moment to leave (sanitizers watch it).
