@@ -385,6 +385,13 @@ std::recursive_mutex& DazaruCommonControl::taskMutex() const { return mMutex; }
 
 size_t DazaruCommonControl::waitingCommandCount() const { return mTaskCmdQueue.size(); }
 
+void DazaruCommonControl::replaceWaitingCommands(const std::vector<std::shared_ptr<BaseVovePacket>>& packets) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    log(", step = replaceWaitingCommands, variable = count: " + std::to_string(packets.size()));
+    mTaskCmdQueue.clear();
+    for (const auto& packet : packets) mTaskCmdQueue.push(packet);
+}
+
 size_t DazaruCommonControl::queuedTaskCount() const { return mTaskQueue.size(); }
 
 std::vector<std::string> DazaruCommonControl::windowCommandNames() const {

@@ -147,6 +147,8 @@ public:
     std::recursive_mutex& taskMutex() const;
     // Commands of the current task not yet in the window.
     size_t waitingCommandCount() const;
+    // Drops those commands and queues these in their place, in order.
+    void replaceWaitingCommands(const std::vector<std::shared_ptr<BaseVovePacket>>& packets);
     // Tasks waiting behind the current one.
     size_t queuedTaskCount() const;
     // The names of the packets in the window, in send order.

@@ -1,5 +1,8 @@
 #include "keyboard_mouse/ru9275_fota_control.h"
 
+#include <cstdio>
+
+#include "engine/codes.h"
 #include "engine/hex_util.h"
 #include "libLinker/common/log_sink_registry.h"
 
@@ -13,6 +16,20 @@ DazaruRU9275FotaControl::~DazaruRU9275FotaControl() = default;
 
 void DazaruRU9275FotaControl::logStep(const std::string& message) const {
     LogSinkRegistry::logStep(mHandle, mTag, message);
+}
+
+std::function<void(const std::string&)> DazaruRU9275FotaControl::writeFailureHandler() {
+    std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
+    return [weak](const std::string& text) {
+        std::shared_ptr<DazaruCommonControl> self = weak.lock();
+        if (!self) return;
+        self->clearResource();
+        BaseMessage record;
+        record.type = 10013;
+        record.status = EngineStatus::Fail;
+        std::snprintf(record.message, sizeof record.message, "%s", text.c_str());
+        self->updateResult(record);
+    };
 }
 
 void DazaruRU9275FotaControl::cancelFota() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ public:
     void cancelFota() override;
 
     void startDataTransfer(FotaSettings settings);
+    // What the planning and the programming call when they stop the update: the control drops its
+    // work and delivers {10013, STATUS_FAIL, text}.
+    std::function<void(const std::string&)> writeFailureHandler();
     void startCommitProcess(int32_t batteryThrd);
     virtual void queryFwVersion();
 
