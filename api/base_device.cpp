@@ -257,6 +257,11 @@ void DazaruBaseDevice::close() {
 void DazaruBaseDevice::stop() {
     log(", step = stop-begin");
     if (std::shared_ptr<DazaruApiScheduler> scheduler = apiScheduler()) scheduler->mStopFlag = true;
+    // An update control waiting for a rebooting device waits on the receive thread, which the
+    // bus's close joins: those waits end here first.
+    for (ControlKind kind : {ControlKind::Fota, ControlKind::LEAFota, ControlKind::BtHidFota, ControlKind::RelayFota,
+                             ControlKind::LEARelayFota})
+        if (std::shared_ptr<DazaruCommonControl> control = existingControl(kind)) control->stop();
     // The host's threads are stopped by its closeBus, which close calls next.
     log(", step = stop-end");
 }

@@ -52,7 +52,7 @@ struct UpdateControlOps {
     static void start(DazaruCommonControl& c, FotaSettings s) { static_cast<Control&>(c).startDataTransfer(std::move(s)); }
     static void commit(DazaruCommonControl& c, int32_t thrd) { static_cast<Control&>(c).startCommitProcess(thrd); }
     static void cancel(DazaruCommonControl& c) { static_cast<Control&>(c).userCancel(); }
-    static void pingFlag(DazaruCommonControl& c, bool on) { static_cast<Control&>(c).mIsPingTimerEnabled = on; }
+    static void pingFlag(DazaruCommonControl& c, bool on) { static_cast<Control&>(c).mPingTimerFlag = on; }
     static constexpr FotaOps ops{&query, &start, &commit, &cancel, &pingFlag};
 };
 

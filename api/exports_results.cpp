@@ -14,6 +14,7 @@
 #include "mmi/anc_data.h"
 #include "mmi/device_info.h"
 #include "mmi/environment_detection.h"
+#include "mmi/key_action_data.h"
 
 // The public record and the library's own must be the same bytes, field for field.
 #define DZ_SAME_FIELD(field)                                                              \
@@ -37,6 +38,7 @@ DZ_SAME_FIELD(channel);
 DZ_SAME_FIELD(reserved_2);
 #undef DZ_SAME_FIELD
 
+static_assert(sizeof(DzGestureSettings) == kGestureRecordWords * 4, "gesture record size");
 static_assert(sizeof(DzAncSettings) == 24 && offsetof(DzAncSettings, gain1) == 8 && offsetof(DzAncSettings, gain2) == 16,
               "noise-cancellation record layout");
 
@@ -132,6 +134,16 @@ DZ_API bool IsAdaptivePassthruSupported(uint16_t handle) {
 
 DZ_API bool IsHwVividPassthruSupported(uint16_t handle) {
     return passthroughLevelIs(__func__, handle, [](int32_t level) { return level >= 4; });
+}
+
+DZ_API int32_t GetGestureStatusResultEx(uint16_t handle, DzGestureSettings* settings) {
+    if (!settings) return -1;
+    return exports::guarded(__func__, handle, int32_t{-1}, [&]() -> int32_t {
+        const std::shared_ptr<KeyActionData> record = KeyActionDataMap::getInstance().getKeyActionData(handle);
+        if (!record) return -1;
+        fillGestureRecord(record->keyActionList(), settings->words);
+        return 0;
+    });
 }
 
 DZ_API void GetRemoteDeviceListResult(uint16_t handle, uint32_t index, DzRemoteDeviceListRecord* record) {

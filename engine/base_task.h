@@ -54,6 +54,9 @@ public:
     bool mIsReportResult = false;
     bool mIsStopped = false;
     int32_t mSkipStage = 12;
+    // The task list this task belongs to: a skip decision leaves out only the tasks of its own
+    // list, not those of a list queued behind it.
+    uint64_t mSkipChain = 0;
     int32_t mPriority = 0;
     std::string mName = "DazaruBaseTask";
     int32_t mTaskType;

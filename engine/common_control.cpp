@@ -16,6 +16,7 @@
 #include "libLinker/common/log_sink_registry.h"
 #include "libLinker/common/timer_thread.h"
 #include "libLinker/host/abstract_host.h"
+#include "libLinker/transport/sensitive_frames.h"
 #include "platform/time.h"
 
 namespace {
@@ -64,11 +65,14 @@ DazaruCommonControl::~DazaruCommonControl() {
     if (mHost) mHost->removeScheduledData(this);
     unregisterListeners();
     mSkipTaskMap.clear();
+    size_t marks = 0;
     {
         std::lock_guard<std::mutex> lock(mWindowMutex);
+        marks = sensitiveMarks(mRespHandler);
         mRespHandler.clear();
         mCurrentTask.reset();
     }
+    releaseSensitiveMarks(marks);
     mTaskCmdQueue.clear();
     mTaskQueue.clear();
     mTaskRecords.clear();
@@ -241,6 +245,8 @@ void DazaruCommonControl::runNextTask() {
         std::shared_ptr<DazaruBaseTask> task;
         mTaskQueue.waitAndPop(task);
         setCurrentTask(task);
+        // Running: no later decision can leave it out.
+        unfileSkipTask(task);
         if (!task) {
             log(", step = mCurrentTask is null");
             return;
@@ -265,7 +271,9 @@ void DazaruCommonControl::checkSkipTask() {
     const int stage = current->mSkipStage;
     log(", step = checkSkipTask() skip type:" + skipTypeName(stage));
     if (stage == 12 || mSkipTaskMap.empty()) return;
-    const std::vector<std::shared_ptr<DazaruBaseTask>> skipped = mSkipTaskMap[stage];
+    std::vector<std::shared_ptr<DazaruBaseTask>> skipped;
+    for (const auto& task : mSkipTaskMap[stage])
+        if (task && task->mSkipChain == current->mSkipChain) skipped.push_back(task);
     if (skipped.empty()) {
         log(", step = No skip task");
         return;
@@ -275,8 +283,7 @@ void DazaruCommonControl::checkSkipTask() {
         std::shared_ptr<DazaruBaseTask> task;
         mTaskQueue.waitAndPop(task);
         if (task && std::find(skipped.begin(), skipped.end(), task) != skipped.end()) {
-            auto& list = mSkipTaskMap[stage];
-            list.erase(std::remove(list.begin(), list.end(), task), list.end());
+            unfileSkipTask(task);
             mTaskRecords.erase(task.get());
             log(", step = mTaskQueue-skip task: " + task->mName);
             continue;
@@ -284,6 +291,14 @@ void DazaruCommonControl::checkSkipTask() {
         kept.push_back(std::move(task));
     }
     for (auto& task : kept) mTaskQueue.push(std::move(task));
+}
+
+void DazaruCommonControl::unfileSkipTask(const std::shared_ptr<DazaruBaseTask>& task) {
+    for (auto it = mSkipTaskMap.begin(); it != mSkipTaskMap.end();) {
+        auto& list = it->second;
+        list.erase(std::remove(list.begin(), list.end(), task), list.end());
+        it = list.empty() ? mSkipTaskMap.erase(it) : std::next(it);
+    }
 }
 
 void DazaruCommonControl::startTask(std::shared_ptr<DazaruBaseTask> task) {
@@ -370,9 +385,25 @@ bool DazaruCommonControl::retryFailedPacket(const std::shared_ptr<BaseVovePacket
 
 void DazaruCommonControl::removeFromWindow(const std::shared_ptr<BaseVovePacket>& packet) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    std::lock_guard<std::mutex> windowLock(mWindowMutex);
-    auto it = windowEntryOf(packet);
-    if (it != mRespHandler.end()) mRespHandler.erase(it);
+    size_t marks = 0;
+    {
+        std::lock_guard<std::mutex> windowLock(mWindowMutex);
+        auto it = windowEntryOf(packet);
+        if (it == mRespHandler.end()) return;
+        marks = it->sensitiveMarked ? 1 : 0;
+        mRespHandler.erase(it);
+    }
+    releaseSensitiveMarks(marks);
+}
+
+size_t DazaruCommonControl::sensitiveMarks(const std::vector<RespHandlerEntry>& entries) {
+    size_t n = 0;
+    for (const auto& entry : entries) n += entry.sensitiveMarked ? 1 : 0;
+    return n;
+}
+
+void DazaruCommonControl::releaseSensitiveMarks(size_t count) {
+    for (size_t i = 0; i < count && mHost; ++i) mHost->setSensitiveInFlight(false);
 }
 
 bool DazaruCommonControl::isWindowEmpty() {
@@ -413,6 +444,7 @@ std::vector<uint8_t> DazaruCommonControl::getData() {
     std::shared_ptr<BaseVovePacket> packet;
     size_t n;
     const char* mark = nullptr;
+    bool markSensitive = false;
     {
         std::lock_guard<std::mutex> lock(mWindowMutex);
         n = mRespHandler.size();
@@ -427,8 +459,15 @@ std::vector<uint8_t> DazaruCommonControl::getData() {
                 continue;
             }
             packet = entry.packet;
+            if (packet && packet->isSensitive() && !entry.sensitiveMarked) markSensitive = entry.sensitiveMarked = true;
             break;
         }
+    }
+    if (markSensitive) {
+        // Before the first send: from now on no dump shows this command's frames past their
+        // headers, and while it is in flight none shows what goes out.
+        sensitive_frames::addCommandId(packet->mVoveCmdId);
+        if (mHost) mHost->setSensitiveInFlight(true);
     }
     log(", step = getData(), variable = mRespHandler size: " + std::to_string(n));
     if (mark) log(mark);
@@ -451,13 +490,17 @@ void DazaruCommonControl::clearResource() {
     log(", step = clearResource()");
     mTaskCmdQueue.clear();
     mTaskQueue.clear();
+    size_t marks = 0;
     {
         std::lock_guard<std::mutex> windowLock(mWindowMutex);
+        marks = sensitiveMarks(mRespHandler);
         mRespHandler.clear();
     }
+    releaseSensitiveMarks(marks);
     if (mHost) mHost->unlockScheduler(getLockerKey());
     setCurrentTask(nullptr);
     mTaskRecords.clear();
+    mSkipTaskMap.clear();
 }
 
 void DazaruCommonControl::stop() { stopRspTimer(); }

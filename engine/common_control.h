@@ -27,6 +27,8 @@ struct RespHandlerEntry {
     int64_t startTime = 0;  // monotonic 100-ns ticks; reset at each time-out resend
     bool isSend = false;
     bool isNeedToRetry = false;
+    // A sensitive packet marked in flight on the link; the mark goes when the entry leaves.
+    bool sensitiveMarked = false;
 };
 
 // Runs a control's tasks one at a time, sends their packets through a sliding window via the
@@ -103,6 +105,8 @@ public:
     std::shared_ptr<DazaruBaseTask> getCurrentTask() const;
 
     void addTask(std::shared_ptr<DazaruBaseTask> task);
+    // Files the task under the stage: a finished task of the same skip chain that reports the
+    // stage leaves it out. A task leaves every stage when it starts or is left out.
     void addSkipTask(int skipStage, std::shared_ptr<DazaruBaseTask> task);
     void runNextTask();
     void checkSkipTask();
@@ -187,7 +191,12 @@ private:
 
     void registerListeners();
     void unregisterListeners();
+    // Takes the task out of every skip stage; under mMutex.
+    void unfileSkipTask(const std::shared_ptr<DazaruBaseTask>& task);
     void stopRspTimerInternal();
+    // Lifts the link's in-flight marks of entries that left the window (a count of them).
+    void releaseSensitiveMarks(size_t count);
+    static size_t sensitiveMarks(const std::vector<RespHandlerEntry>& entries);
     void onRspTick(uint64_t generation);
     // The window entry of the packet, or the end; under mWindowMutex.
     std::vector<RespHandlerEntry>::iterator windowEntryOf(const std::shared_ptr<BaseVovePacket>& packet);

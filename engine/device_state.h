@@ -34,6 +34,8 @@ public:
     // 1 and 4 are LE Audio connections.
     std::atomic<int32_t> mConnectionMode{0};
     std::atomic<int32_t> mDongleLinkMode{1};
+    // 1 while the dongle's last mode read answered 12; decides how bonded lists are asked.
+    std::atomic<int32_t> mIsDongleLinkMode{0};
 
     // The records of the last completed device-information query, agent first. Replaced on
     // the receive thread and copied out by host threads, so both hold mDeviceInfoMutex.

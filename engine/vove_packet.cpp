@@ -8,6 +8,7 @@
 #include "engine/device_directory.h"
 #include "engine/fota_data.h"
 #include "libLinker/common/log_sink_registry.h"
+#include "libLinker/transport/sensitive_frames.h"
 
 namespace {
 
@@ -31,6 +32,13 @@ void BaseVovePacket::addResult(std::shared_ptr<VoveBaseResult> record) { mResult
 
 std::string BaseVovePacket::frameDump(const std::vector<uint8_t>& frame, size_t headerLength) const {
     return mSensitive ? redactedHex(frame, headerLength) : toPrefixedHex(frame);
+}
+
+std::string BaseVovePacket::receivedDump(const std::vector<uint8_t>& frame, const Routing& r) const {
+    if (mSensitive) return redactedHex(frame, r.headerLength());
+    // A sensitive command's frame shows only its header, whichever packet looks at it.
+    const size_t header = sensitive_frames::sensitiveHeader(frame, r.hasPrefix ? 1 : 0);
+    return header ? redactedHex(frame, header) : toPrefixedHex(frame);
 }
 
 BaseVovePacket::Routing BaseVovePacket::routing(const char* step) const {
@@ -91,6 +99,13 @@ BaseVovePacket::Routing BaseVovePacket::routing(const char* step) const {
     return r;
 }
 
+bool BaseVovePacket::answerRoutingByte(uint8_t& byte) const {
+    const Routing r = routing("answerRoutingByte()");
+    if (!r.hasPrefix) return false;
+    byte = r.expected;
+    return true;
+}
+
 void BaseVovePacket::genRawVovePacket(std::vector<uint8_t>& out) {
     const Routing r = routing("genRawVovePacket()");
     if (!r.warning.empty()) LogSinkRegistry::log(mHandle, 0, "tag = " + mName + r.warning);
@@ -121,7 +136,7 @@ void BaseVovePacket::genRawVovePacket(std::vector<uint8_t>& out) {
 
 bool BaseVovePacket::parseFrame(const std::vector<uint8_t>& frame, ParseHooks& hooks) {
     const Routing r = routing("respParser()");
-    hooks.log(Line::Packet, frameDump(frame, r.headerLength()), 0, 0);
+    hooks.log(Line::Packet, receivedDump(frame, r), 0, 0);
     hooks.log(Line::Recipient, "", static_cast<long>(mCmdRecipient), 0);
     if (!r.warning.empty()) LogSinkRegistry::log(mHandle, 0, "tag = " + mName + r.warning);
 

@@ -18,6 +18,9 @@ public:
     // Builds prefix, relay wrapper and frame into mRawPacket and copies it into out.
     void genRawVovePacket(std::vector<uint8_t>& out);
     void addResult(std::shared_ptr<VoveBaseResult> record);
+    // The routing byte that answers to this packet start with, by its recipient code and the
+    // device; false when they carry none.
+    bool answerRoutingByte(uint8_t& byte) const;
 
     // A sensitive packet carries secrets: its dumps show the frame header and hide the payload.
     bool isSensitive() const { return mSensitive; }
@@ -77,6 +80,9 @@ protected:
         virtual void onRespId(uint16_t id) {}
     };
     bool parseFrame(const std::vector<uint8_t>& frame, ParseHooks& hooks);
+    // The dump of a received frame: hidden past its header when this packet or the frame's
+    // command is sensitive.
+    std::string receivedDump(const std::vector<uint8_t>& frame, const Routing& r) const;
 
     bool mSensitive = false;
 };

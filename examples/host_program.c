@@ -2,7 +2,7 @@
  * and the log lines up to a chosen level, and closes again.
  *
  *   dazaru_host --vid 0x1234 --pid 0x5678 [--target N] [--type N] [--log-level N] [--wait-ms N]
- *               [--setting COMMAND]... [--image-info PATH]
+ *               [--setting COMMAND]... [--image-info PATH] [--update IMAGE [--partner IMAGE]]
  *
  * --image-info prints what an image file holds (package, USB MCU and keyboard/mouse chip
  * image information), without a device.
@@ -13,6 +13,10 @@
  * result's bytes.
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
+ *
+ * --update updates the device's firmware from IMAGE (an earbud pair, target 4, from IMAGE and
+ * the partner's image): one progress line, the commit once the images are verified; the program
+ * exits with the commit's result.
  *
  * The simulated build (dazaru_host_sim) plugs a simulated earbud pair (with --target 12 a
  * simulated keyboard/mouse chip) in first and defaults to its ids; its --make-chip-image PATH
@@ -32,6 +36,7 @@
 #include "custom_commands.h"
 #include "device_report.h"
 #include "eq_commands.h"
+#include "firmware_update.h"
 #include "settings_commands.h"
 
 #ifdef DZ_SIMULATED_DEVICE
@@ -48,6 +53,8 @@
 
 static atomic_int g_log_level = 1;
 static atomic_int g_category_seen = 0;
+/* While an update runs its reports go to its own lines (firmware_update.c), not to the result lines. */
+static atomic_int g_updating = 0;
 /* Serialises the output of the callbacks, which run on the library's threads. */
 static atomic_flag g_print_lock = ATOMIC_FLAG_INIT;
 
@@ -91,6 +98,7 @@ static void print_message(const char* message, size_t size) {
 }
 
 static void on_result(Result result) {
+    if (atomic_load(&g_updating) && result.type >= 0x2710 && result.type <= 0x271F) return;
     lock_output();
     printf("result: type=%d status=%d value1=%g value2=%g ", (int)result.type, (int)result.status, result.value1,
            result.value2);
@@ -123,7 +131,7 @@ static void print_image_info(const char* path) {
 static void usage(const char* program) {
     fprintf(stderr,
             "usage: %s --vid ID --pid ID [--target N] [--type N] [--log-level N] [--wait-ms N]\n"
-            "          [--setting COMMAND]... [--image-info PATH]\n"
+            "          [--setting COMMAND]... [--image-info PATH] [--update IMAGE [--partner IMAGE]]\n"
             "  --target     target device (default 0; 12 = keyboard/mouse chip)\n"
             "  --type       connected-device type (default 0: the device on the USB link)\n"
             "  --log-level  print log lines up to this level: -1 none, 0 errors, 1 inputs, 2 steps (default 1)\n"
@@ -150,16 +158,23 @@ int main(int argc, char** argv) {
     int setting_count = 0;
     const char* image_info = NULL;
     const char* make_chip_image = NULL;
+    const char* update_image = NULL;
+    const char* partner_image = NULL;
     for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "--image-info") || !strcmp(argv[i], "--make-chip-image")) {
+        if (!strcmp(argv[i], "--image-info") || !strcmp(argv[i], "--make-chip-image") ||
+            !strcmp(argv[i], "--update") || !strcmp(argv[i], "--partner")) {
             if (i + 1 >= argc) {
                 usage(argv[0]);
                 return 2;
             }
-            if (argv[i][2] == 'i')
+            if (!strcmp(argv[i], "--image-info"))
                 image_info = argv[++i];
-            else
+            else if (!strcmp(argv[i], "--make-chip-image"))
                 make_chip_image = argv[++i];
+            else if (!strcmp(argv[i], "--update"))
+                update_image = argv[++i];
+            else
+                partner_image = argv[++i];
             continue;
         }
         if (!strcmp(argv[i], "--setting")) {
@@ -199,6 +214,7 @@ int main(int argc, char** argv) {
         printf("simulated keyboard/mouse chip plugged in as %04lx:%04lx\n", vid, pid);
     } else {
         dz_sim_plug_earbud_pair((uint16_t)vid, (uint16_t)pid);
+        if (update_image) dz_sim_accept_images(update_image, partner_image);
         printf("simulated earbud pair plugged in as %04lx:%04lx\n", vid, pid);
     }
 #else
@@ -247,6 +263,12 @@ int main(int argc, char** argv) {
             usage(argv[0]);
         }
         if (done != 1) ok = 0;
+    }
+
+    if (ok && update_image) {
+        atomic_store(&g_updating, 1);
+        ok = dz_run_firmware_update((uint16_t)handle, update_image, partner_image, wait_ms);
+        atomic_store(&g_updating, 0);
     }
 
     CloseDazaruSDKEx();

@@ -16,7 +16,8 @@
 
 const char* const dz_setting_names =
     "touch, auto-play-pause, auto-power-off, sidetone, passthrough, voice-prompts, mix, mic-volume, "
-    "smart-switch, environment-detection, environment-info, sealing, factory-reset, anc, audio-capability, busy-light,\n"
+    "smart-switch, environment-detection, environment-info, sealing, factory-reset, anc, audio-capability, gestures, "
+    "busy-light,\n"
     "               report-rate, dpi (dpi=STAGE,DPI), battery (read only)";
 
 struct setting {
@@ -71,6 +72,20 @@ static void show_audio_capability(uint16_t h) {
     fflush(stdout);
 }
 
+static void show_gestures(uint16_t h) {
+    DzGestureSettings g;
+    memset(&g, 0, sizeof g);
+    GetGestureStatusResultEx(h, &g);
+    printf("gestures:");
+    /* Words 1-5 hold gestures 1, 3, 5, 7, 9; words 6-10 gestures 2, 4, 6, 8, 10. */
+    for (int gesture = 1; gesture <= 10; ++gesture) {
+        const int word = gesture % 2 ? 1 + (gesture - 1) / 2 : 6 + (gesture - 2) / 2;
+        printf(" %d=%u", gesture, (unsigned)g.words[word]);
+    }
+    printf("\n");
+    fflush(stdout);
+}
+
 static const struct setting g_settings[] = {
     {"touch", 1500, 1501, 1, GetTouchStatusEx, set_touch, NULL},
     {"auto-play-pause", 1502, 1503, 1, GetAutoPlayPauseStatusEx, set_auto_play_pause, NULL},
@@ -91,6 +106,7 @@ static const struct setting g_settings[] = {
     {"report-rate", 30004, 30003, 1, KBGetReportRate, set_report_rate, NULL},
     {"dpi", 30012, 30011, 2, MouseGetDPI, set_dpi, NULL},
     {"battery", 30022, 0, 0, MouseGetBattery, NULL, NULL},
+    {"gestures", 4001, 0, 0, GetGestureStatusEx, NULL, show_gestures},
     /* A UC set reports the default record, type -1. */
     {"busy-light", 20009, -1, 1, GetBusyLightStatus, set_busy_light, NULL},
 };

@@ -12,6 +12,7 @@
  *   sealing (measures)                factory-reset (resets the device, both earbuds of a pair)
  *   anc (reads and prints the noise-cancellation setting)
  *   audio-capability (reads and prints the passthrough kinds supported)
+ *   gestures (reads and prints the action of each gesture)
  *   busy-light | busy-light=STATUS
  *   report-rate | report-rate=RATE    dpi | dpi=STAGE,DPI        battery (the mouse's, read only)
  *                                     keyboard/mouse chip (--target 12) */

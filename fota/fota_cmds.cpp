@@ -21,6 +21,8 @@ uint32_t layoutLength(FotaAnswer answer) {
     case FotaAnswer::StateWord:
     case FotaAnswer::Version:
     case FotaAnswer::Battery: return 9;
+    case FotaAnswer::PairStateWords: return 11;
+    case FotaAnswer::PairInquiry: return 26;
     case FotaAnswer::Accept: break;
     }
     return 7;
@@ -66,6 +68,11 @@ void FotaCmd::genPacket(std::vector<uint8_t>& out) {
         mPayload = {static_cast<uint8_t>(mState & 0xFF), static_cast<uint8_t>((mState >> 8) & 0xFF)};
         break;
     case FotaPayload::StopPayload: mPayload.assign(mStopPayload.begin(), mStopPayload.end()); break;
+    case FotaPayload::StateTwice: {
+        const uint8_t lo = static_cast<uint8_t>(mState & 0xFF), hi = static_cast<uint8_t>((mState >> 8) & 0xFF);
+        mPayload = {lo, hi, lo, hi};
+        break;
+    }
     case FotaPayload::Integrity: {
         uint8_t storage = 0xFF;
         if (fota) storage = mRole == 0 ? fota->mAgentStorageType.load() : fota->mPartnerStorageType.load();
@@ -90,7 +97,65 @@ bool FotaCmd::respParser(const std::vector<uint8_t>& frame) {
     case FotaAnswer::Integrity: return keepIntegrity();
     case FotaAnswer::Version: return keepVersion();
     case FotaAnswer::Battery: return checkBattery();
+    case FotaAnswer::PairStateWords: return keepPairStateWords();
+    case FotaAnswer::PairInquiry: return checkPairInquiry();
     }
+    return false;
+}
+
+bool FotaCmd::keepPairStateWords() {
+    keep(*this, {mPureResp[7], mPureResp[8], mPureResp[9], mPureResp[10]});
+    return true;
+}
+
+bool FotaCmd::checkPairInquiry() {
+    AnswerReader answer(*this);
+    uint8_t id = 0, agentStorage = 0, partnerStorage = 0;
+    uint32_t agentAddress = 0, agentLength = 0, partnerAddress = 0, partnerLength = 0;
+    answer.u8(7, id);
+    answer.u8(8, agentStorage);
+    answer.u32le(9, agentAddress);
+    answer.u32le(13, agentLength);
+    answer.u8(17, partnerStorage);
+    answer.u32le(18, partnerAddress);
+    answer.u32le(22, partnerLength);
+    log("partition ID: " + std::to_string(id));
+    log("agent storageType: " + std::to_string(agentStorage));
+    log("agent partitionAddress : " + toPrefixedHex(le32Bytes(agentAddress)) + " =  " + std::to_string(agentAddress));
+    log("agent partitionLength: " + toPrefixedHex(le32Bytes(agentLength)) + "  = " + std::to_string(agentLength));
+    log("partner storageType: " + std::to_string(partnerStorage));
+    log("partner partitionAddress : " + toPrefixedHex(le32Bytes(partnerAddress)) + " =  " +
+        std::to_string(partnerAddress));
+    log("partner partitionLength: " + toPrefixedHex(le32Bytes(partnerLength)) + "  = " + std::to_string(partnerLength));
+    if (agentStorage != 1 && agentAddress == 0) {
+        mResultCode = ResultCode::WrongPartitionAddr;
+        return false;
+    }
+    const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
+    if (!fota) return true;
+    fota->mPartitionAddress = agentAddress;
+    fota->mPartitionLength = agentLength;
+    fota->mAgentStorageType = agentStorage;
+    fota->mPartnerStorageType = partnerStorage;
+    fota->mPartnerPartitionAddress = partnerAddress;
+    fota->mPartnerPartitionLength = partnerLength;
+
+    const uint64_t right = imageFileSize(fota->mFilePath).value_or(0);
+    const uint64_t left = imageFileSize(fota->mPartnerFilePath).value_or(0);
+    log("rightBinFileSize=" + std::to_string(right));
+    log("leftBinFileSize=" + std::to_string(left));
+    const uint64_t rightAligned = alignToBlock(right, fota->mBlockSize);
+    const uint64_t leftAligned = alignToBlock(left, fota->mBlockSize);
+    log("4k align rightBinFileSize=" + std::to_string(rightAligned));
+    log("4k align leftBinFileSize=" + std::to_string(leftAligned));
+    const uint32_t rightLimit = agentLength - kImageBlockSize;
+    const uint32_t leftLimit = partnerLength - kImageBlockSize;
+    const bool rightTooLarge = rightLimit != 0 && rightAligned > rightLimit;
+    const bool leftTooLarge = leftLimit != 0 && leftAligned > leftLimit;
+    if (!rightTooLarge && !leftTooLarge) return true;
+    log(rightTooLarge ? "Right Bin File Size is too large" : "Left Bin File Size is too large");
+    mCmdStatus = false;
+    mResultCode = ResultCode::FotaBinFileSizeTooLarge;
     return false;
 }
 

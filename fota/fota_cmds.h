@@ -25,6 +25,7 @@ enum class FotaPayload : uint8_t {
     State,        // mState as u16
     StopPayload,  // the three bytes of mStopPayload
     Integrity,    // 0x01, mRole, the storage type of that role
+    StateTwice,   // mState as u16 for the agent, then again for the partner
 };
 
 // What the answer check does after the firmware-update check.
@@ -35,6 +36,8 @@ enum class FotaAnswer : uint8_t {
     Integrity,  // the recipient (byte 8) becomes the record
     Version,    // length byte 8, the text after it becomes the record; length 0 fails
     Battery,    // level (byte 8) against the handle's threshold
+    PairStateWords,  // bytes 7 to 10, the agent's and the partner's state words, become the record
+    PairInquiry,     // both partitions into FotaData, then both images against them
 };
 
 constexpr int32_t kKeepResultCode = -1;
@@ -68,6 +71,8 @@ private:
     bool keepIntegrity();
     bool keepVersion();
     bool checkBattery();
+    bool keepPairStateWords();
+    bool checkPairInquiry();
     void log(const std::string& text) const;
 
     const FotaCmdRow& mRow;

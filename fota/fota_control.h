@@ -5,34 +5,43 @@
 #include <string>
 #include <vector>
 
-#include "engine/common_control.h"
+#include "fota/fota_control_base.h"
 #include "fota/fota_settings.h"
 
-// Single-device firmware update; driven directly by the firmware-update entry points.
-class DazaruFotaControl : public DazaruCommonControl {
+// Resumable firmware update of one device from one image; driven directly by the
+// firmware-update entry points.
+class DazaruFotaControl : public FotaControlBase {
 public:
     DazaruFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host);
     ~DazaruFotaControl() override;
 
-    void clearResource() override;
-    void setCommitFlag(bool flag) override;
-    bool isDoingCommit() override;
-    // Claims no indication yet: every frame is left to the other controls.
-    bool isNotifyFromDevice(const std::vector<uint8_t>& frame) override;
+    void notifyAppListenerProgress(int kind, std::shared_ptr<DazaruBaseTask> task, int completed, int total) override;
 
-    virtual void startDataTransfer(FotaSettings settings);
-    virtual void startCommitProcess(int32_t batteryThrd);
-    virtual void userCancel();
-    virtual void queryFwVersion();
+    void startDataTransfer(FotaSettings settings) override;
+    void startCommitProcess(int32_t batteryThrd) override;
+    void queryFwVersion() override;
+    void notifyConnected() override;
 
-    // Whether the ping timer starts during an update.
-    std::atomic<bool> mIsPingTimerEnabled{true};
+    // Builds and queues the update's tasks.
+    void startResumableEraseProgramFotaV2StorageExt();
+    // The state the device reported at the end of the transfer, or after the reboot.
+    void handleQueriedStates();
+
+    // Where a task's progress stands within the whole update, in percent; a base below 0: none.
+    struct ProgressSpan {
+        int32_t base = -1;
+        int32_t span = 0;
+    };
+    ProgressSpan getProgressSpan(const std::shared_ptr<DazaruBaseTask>& task);
 
 protected:
     // For the variants: their own class name (log tag) and key.
     DazaruFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host,
                       const char* className, const char* key);
-    void logStep(const std::string& message) const;
 
-    std::atomic<bool> mIsDoingCommit{false};
+private:
+    // The image could not be read: nothing of the update may go on.
+    void onImageMissing();
+
+    std::atomic<uint64_t> mChains{0};
 };

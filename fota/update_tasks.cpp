@@ -57,16 +57,12 @@ std::shared_ptr<BaseMessage> FotaPingTask::getResult() {
     return makeResult();
 }
 
-CommitTask::CommitTask(uint16_t handle) : OneCmdTask(handle) {}
-
-CommitTask::~CommitTask() = default;
-
-std::shared_ptr<BaseMessage> CommitTask::getResult() {
-    if (mOnCommitDone)
-        mOnCommitDone();
+std::shared_ptr<BaseMessage> commitAccepted(const DazaruBaseTask& task, const std::function<void()>& onCommitDone) {
+    if (onCommitDone)
+        onCommitDone();
     else
-        missingCallback(*this, "mOnCommitDone");
-    return makeResult();
+        missingCallback(task, "mOnCommitDone");
+    return task.makeResult();
 }
 
 CancelTask::CancelTask(uint16_t handle) : OneCmdTask(handle) {}

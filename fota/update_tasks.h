@@ -105,14 +105,19 @@ protected:
     void prepare(VoveFotaPing& cmd) override { cmd.mRole = mRole; }
 };
 
-// Commits the new firmware; once the device accepts, mOnCommitDone waits for its reboot.
-class CommitTask : public OneCmdTask<VoveCommit, kCommitTaskRow> {
+// What an accepted commit does: mOnCommitDone (its creator's wait for the reboot), no report.
+std::shared_ptr<BaseMessage> commitAccepted(const DazaruBaseTask& task, const std::function<void()>& onCommitDone);
+
+// Commits the new firmware, of one device or of a pair.
+template <class Cmd, const OneCmdTaskRow& Row>
+class CommitTaskOf : public OneCmdTask<Cmd, Row> {
 public:
-    explicit CommitTask(uint16_t handle);
-    ~CommitTask() override;
-    std::shared_ptr<BaseMessage> getResult() override;
+    explicit CommitTaskOf(uint16_t handle) : OneCmdTask<Cmd, Row>(handle) {}
+    std::shared_ptr<BaseMessage> getResult() override { return commitAccepted(*this, mOnCommitDone); }
     std::function<void()> mOnCommitDone;
 };
+
+using CommitTask = CommitTaskOf<VoveCommit, kCommitTaskRow>;
 
 // Cancels the update on the agent, or on agent and partner.
 class CancelTask : public OneCmdTask<VoveCancel, kCancelTaskRow> {

@@ -444,6 +444,11 @@ DZ_API bool IsHybridPassthruSupported(uint16_t handle);
 DZ_API bool IsAdaptivePassthruSupported(uint16_t handle);
 DZ_API bool IsHwVividPassthruSupported(uint16_t handle);
 
+/* Fills the gesture record from the handle's gesture settings as last read (GetGestureStatusEx,
+ * type 4001) or written: the action of each gesture the library knows of into its word, 255
+ * into word 0; the other words keep the caller's values. 0, or -1 for a null pointer. */
+DZ_API int32_t GetGestureStatusResultEx(uint16_t handle, DzGestureSettings* settings);
+
 /* The product category the device reported; 26 until it reports one, and for a handle that
  * names no device. */
 DZ_API int32_t GetProductCategoryEx(uint16_t handle);

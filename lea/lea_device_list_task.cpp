@@ -24,24 +24,13 @@ void logCount(const DazaruBaseTask& task, const std::string& what, size_t n) {
     LogSinkRegistry::logStep(task.mHandle, task.mName, what + std::to_string(n));
 }
 
+// A command about one link type (a selection or a list), named by the task.
 template <class Cmd>
-std::shared_ptr<Cmd> appendList(DazaruBaseTask& task, std::string name, uint8_t linkType) {
+std::shared_ptr<Cmd> appendForLinkType(DazaruBaseTask& task, std::string name, uint8_t linkType) {
     auto cmd = std::make_shared<Cmd>(handleOf(task));
     cmd->mName = std::move(name);
     cmd->mLinkType = linkType;
-    std::vector<uint8_t> frame;
-    cmd->genPacket(frame);
-    task.mTaskCmdList.push_back(cmd);
-    return cmd;
-}
-
-void appendSetLinkType(DazaruBaseTask& task, std::string name, uint8_t linkType) {
-    auto cmd = std::make_shared<VoveLEASetLinkType>(handleOf(task));
-    cmd->mName = std::move(name);
-    cmd->mLinkType = linkType;
-    std::vector<uint8_t> frame;
-    cmd->genPacket(frame);
-    task.mTaskCmdList.push_back(std::move(cmd));
+    return appendLeaCmd(task, std::move(cmd));
 }
 
 // The records of a list answer filed for the task, none when there is no record of that list.
@@ -110,8 +99,8 @@ LEAGetConnDeviceListTask::LEAGetConnDeviceListTask(uint16_t handle)
 void LEAGetConnDeviceListTask::genTaskCmdList() {
     mTaskCmdList.clear();
     const uint16_t handle = handleOf(*this);
-    mConnected = appendList<VoveLEAGetConnDeviceList>(*this, mName, mLinkType);
-    mPaired = appendList<VoveLEAGetDevicePairedList>(
+    mConnected = appendForLinkType<VoveLEAGetConnDeviceList>(*this, mName, mLinkType);
+    mPaired = appendForLinkType<VoveLEAGetDevicePairedList>(
         *this, std::string(leaListRow(LeaListKind::Paired).cmd.name) + queries::handleText(handle) + ")", mLinkType);
 }
 
@@ -131,9 +120,9 @@ LEAGetAllDeviceInfoListTask::LEAGetAllDeviceInfoListTask(uint16_t handle)
 void LEAGetAllDeviceInfoListTask::genTaskCmdList() {
     mTaskCmdList.clear();
     const uint16_t handle = handleOf(*this);
-    mPaired = appendList<VoveLEAGetDevicePairedList>(*this, nameWithHandle("LEAGetPairedDeviceListTask", handle),
+    mPaired = appendForLinkType<VoveLEAGetDevicePairedList>(*this, nameWithHandle("LEAGetPairedDeviceListTask", handle),
                                                      mLinkType);
-    mConnected = appendList<VoveLEAGetConnDeviceList>(*this, nameWithHandle("LEAGetConnDeviceListTask", handle),
+    mConnected = appendForLinkType<VoveLEAGetConnDeviceList>(*this, nameWithHandle("LEAGetConnDeviceListTask", handle),
                                                       mLinkType);
 }
 
@@ -158,13 +147,11 @@ void LEAGetAllDeviceNameTask::genTaskCmdList() {
     const uint16_t handle = handleOf(*this);
     for (const LEAStatusResult& entry : deviceDirectory().remoteDeviceStatusList(handle)) {
         if (entry.state != 1) continue;
-        appendSetLinkType(*this, "HID_LINK_TYPE_" + std::to_string(entry.link_type), entry.link_type);
+        appendForLinkType<VoveLEASetLinkType>(*this, "HID_LINK_TYPE_" + std::to_string(entry.link_type), entry.link_type);
         auto cmd = std::make_shared<VoveLEAGetDeviceName>(handle);
         cmd->mName = nameCmdName(entry.remote_handle_id);
         cmd->mAddress = entry.address;
-        std::vector<uint8_t> frame;
-        cmd->genPacket(frame);
-        mTaskCmdList.push_back(std::move(cmd));
+        appendLeaCmd(*this, std::move(cmd));
     }
     if (mTaskCmdList.empty()) reportEarly(*this, *makeResult());
 }
@@ -196,9 +183,7 @@ void LEAGetAllDeviceChannelTask::genTaskCmdList() {
         auto cmd = std::make_shared<GetAgentChannelCmd>(remote);
         const std::shared_ptr<DeviceState> device = directory.stateOf(remote);
         cmd->mCmdRecipient = device && device->mConnectedDeviceType.load() != 0 ? 1 : 0;
-        std::vector<uint8_t> frame;
-        cmd->genPacket(frame);
-        mTaskCmdList.push_back(std::move(cmd));
+        appendLeaCmd(*this, std::move(cmd));
     }
     if (!mTaskCmdList.empty()) return;
     auto record = makeResult(static_cast<double>(entries.size()));
@@ -244,9 +229,9 @@ LEAGetConnDeviceList3in1Task::LEAGetConnDeviceList3in1Task(uint16_t handle)
 void LEAGetConnDeviceList3in1Task::genTaskCmdList() {
     mTaskCmdList.clear();
     for (const ThreeInOneRow& row : kThreeInOneRows) {
-        appendSetLinkType(*this, linkTypeName(row), row.linkType);
-        appendList<VoveLEAGetConnDeviceList>(*this, connListName(row), row.linkType);
-        appendList<VoveLEAGetDevicePairedList>(*this, pairListName(row), row.linkType);
+        appendForLinkType<VoveLEASetLinkType>(*this, linkTypeName(row), row.linkType);
+        appendForLinkType<VoveLEAGetConnDeviceList>(*this, connListName(row), row.linkType);
+        appendForLinkType<VoveLEAGetDevicePairedList>(*this, pairListName(row), row.linkType);
     }
 }
 

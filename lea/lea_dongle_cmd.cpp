@@ -7,6 +7,10 @@
 #include "engine/hex_util.h"
 #include "libLinker/common/log_sink_registry.h"
 
+namespace {
+constexpr size_t kLeaEchoOffset = 7;
+}  // namespace
+
 LeaDongleCmd::LeaDongleCmd(uint16_t handle, const LeaCmdRow& row) : BaseVovePacket(handle) {
     mName = nameWithHandle(row.name, handle);
     mVoveCmdId = row.cmdId;
@@ -41,5 +45,14 @@ bool LeaDongleCmd::echoesAddress(size_t at, const std::vector<uint8_t>& sent, co
     if (sentText == echoedText) return true;
     LogSinkRegistry::logStep(mHandle, mName,
                              std::string(what) + " sendAddr=" + sentText + ", respAddr=" + echoedText);
+    return false;
+}
+
+bool LeaDongleCmd::echoesOperation(uint8_t operation) {
+    AnswerReader answer(*this);
+    uint8_t echo = 0;
+    if (answer.u8(kLeaEchoOffset, echo) && echo == operation) return true;
+    if (answer.size() > kLeaEchoOffset) mResultCode = kLeaWrongEchoResultCode;
+    mCmdStatus = false;
     return false;
 }

@@ -3,8 +3,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "engine/base_task.h"
 #include "engine/vove_packet.h"
 
 struct LeaCmdRow {
@@ -29,7 +31,23 @@ protected:
     // Whether the 7 answer bytes from `at` are the address sent; a mismatch logs what + "
     // sendAddr=..., respAddr=..." under the command's name.
     bool echoesAddress(size_t at, const std::vector<uint8_t>& sent, const char* what);
+    // Whether answer byte 7 repeats the operation byte: a missing byte is result code 34, another
+    // value kLeaWrongEchoResultCode, and either leaves the command unsuccessful.
+    bool echoesOperation(uint8_t operation);
 };
 
 // The length of every remote device's address.
 constexpr size_t kLeaAddressLength = 7;
+
+// An answer whose echo byte does not repeat the operation byte; above the named codes, so the
+// engine's texts print it ERROR_STATUS.
+constexpr int32_t kLeaWrongEchoResultCode = 38;
+
+// Builds the command's frame and appends the command to the task's list.
+template <class Cmd>
+std::shared_ptr<Cmd> appendLeaCmd(DazaruBaseTask& task, std::shared_ptr<Cmd> cmd) {
+    std::vector<uint8_t> frame;
+    cmd->genPacket(frame);
+    task.mTaskCmdList.push_back(cmd);
+    return cmd;
+}

@@ -65,10 +65,7 @@ LEAGetLinkTypeTask::LEAGetLinkTypeTask(uint16_t handle) : DazaruBaseTask(handle,
 
 void LEAGetLinkTypeTask::genTaskCmdList() {
     mTaskCmdList.clear();
-    mCmd = std::make_shared<VoveLEAGetLinkType>(static_cast<uint16_t>(mHandle));
-    std::vector<uint8_t> frame;
-    mCmd->genPacket(frame);
-    mTaskCmdList.push_back(mCmd);
+    mCmd = appendLeaCmd(*this, std::make_shared<VoveLEAGetLinkType>(static_cast<uint16_t>(mHandle)));
 }
 
 std::shared_ptr<BaseMessage> LEAGetLinkTypeTask::getResult() {
@@ -94,9 +91,7 @@ void LEASetLinkTypeTask::genTaskCmdList() {
     mTaskCmdList.clear();
     auto cmd = std::make_shared<VoveLEASetLinkType>(static_cast<uint16_t>(mHandle));
     cmd->mLinkType = mLinkType;
-    std::vector<uint8_t> frame;
-    cmd->genPacket(frame);
-    mTaskCmdList.push_back(std::move(cmd));
+    appendLeaCmd(*this, std::move(cmd));
 }
 
 std::shared_ptr<BaseMessage> LEASetLinkTypeTask::getResult() { return makeResult(); }

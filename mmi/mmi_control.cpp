@@ -30,7 +30,8 @@ const std::vector<ApiHandlerRow>& mmiApiHandlers() {
     static const std::vector<ApiHandlerRow> rows = [] {
         std::vector<ApiHandlerRow> all;
         for (const std::vector<ApiHandlerRow>* family :
-             {&mmiSettingsHandlers(), &mmiInformationHandlers(), &mmiFeatureHandlers(), &mmiAncHandlers()})
+             {&mmiSettingsHandlers(), &mmiInformationHandlers(), &mmiFeatureHandlers(), &mmiAncHandlers(),
+              &mmiGestureHandlers()})
             all.insert(all.end(), family->begin(), family->end());
         return all;
     }();

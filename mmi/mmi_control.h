@@ -15,6 +15,7 @@ const std::vector<ApiHandlerRow>& mmiSettingsHandlers();     // module settings 
 const std::vector<ApiHandlerRow>& mmiInformationHandlers();  // device information, name, battery, MMI state
 const std::vector<ApiHandlerRow>& mmiFeatureHandlers();      // sealing, smart switch, factory reset, environment detection
 const std::vector<ApiHandlerRow>& mmiAncHandlers();          // noise cancellation, audio feature capability
+const std::vector<ApiHandlerRow>& mmiGestureHandlers();      // gestures
 // ", input = <name>: <value as %f>" at level 1, as every handler logs its inputs.
 void logMmiInput(const DazaruCommonControl& control, const char* name, double value);
 

@@ -44,3 +44,14 @@ void NvKeyPacket::genOwnPacket(std::vector<uint8_t>& out) { genOneWordPacket(*th
 void NvReclaimPacket::genOwnPacket(std::vector<uint8_t>& out) {
     genOneWordPacket(*this, static_cast<uint16_t>(mReclaimArgument & 0xFFFF), out);
 }
+
+MmiCmdCopies mmiReloadCopies(uint16_t handle, uint16_t nvKey) {
+    MmiCmdCopies copies;
+    copies.className = "ReloadNvCmd";
+    copies.make = [handle, nvKey](MmiSide, const std::string& name, uint32_t route) {
+        auto cmd = std::make_shared<ReloadNvCmd>(handle);
+        cmd->mNvKey = nvKey;
+        return mmiCopy(cmd, name, route);
+    };
+    return copies;
+}

@@ -5,6 +5,7 @@
 #include "audio/nv_write_cmd.h"
 #include "engine/row_cmd.h"
 #include "engine/vove_packet.h"
+#include "mmi/mmi_task.h"
 
 // The NV commands of the MMI features: reads (0x0A0C) as rows of one template, and the
 // one-word reload (0x0A09) and reclaim (0x0A03). The writes are NvWriteCmd rows.
@@ -77,3 +78,6 @@ inline constexpr CmdRow kReclaimMmiNvKeyCmdRow = {"ReclaimMmiNvKeyCmd", kNvRecla
 
 using ReloadNvCmd = RowCmd<NvKeyPacket, kReloadNvCmdRow>;
 using ReclaimMmiNvKeyCmd = RowCmd<NvReclaimPacket, kReclaimMmiNvKeyCmdRow>;
+
+// Copies of the reload of one key.
+MmiCmdCopies mmiReloadCopies(uint16_t handle, uint16_t nvKey);

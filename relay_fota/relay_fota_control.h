@@ -27,7 +27,7 @@ public:
     virtual void queryFwVersion();
 
     // Whether the ping timer starts during an update.
-    std::atomic<bool> mIsPingTimerEnabled{true};
+    std::atomic<bool> mPingTimerFlag{true};
 
 protected:
     // For the variants: their own class name (log tag) and key.

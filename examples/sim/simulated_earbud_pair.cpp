@@ -1,5 +1,7 @@
 #include "examples/sim/simulated_earbud_pair.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +11,7 @@
 #include "tests/sim/common_queries_service.h"
 #include "tests/sim/device_info_service.h"
 #include "tests/sim/earbud_pair_sim.h"
+#include "tests/sim/fota_service.h"
 #include "tests/sim/eq_handlers.h"
 #include "tests/sim/mmi_features_service.h"
 #include "tests/sim/module_settings_service.h"
@@ -22,6 +25,7 @@ struct PluggedPair {
     std::unique_ptr<sim::EarbudPairSim> pair;
     std::shared_ptr<sim::MmiSettingStore> settings;
     std::shared_ptr<sim::FeatureStore> features;
+    std::shared_ptr<sim::FotaService> fota;
     std::shared_ptr<sim::EqDevice> eq;
     std::shared_ptr<sim::UcStore> uc;
 };
@@ -40,6 +44,12 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
     sim::addCommonQueries(*plugged.pair);
     sim::addDeviceInformation(*plugged.pair);
     plugged.settings = sim::addModuleSettings(*plugged.pair);
+    plugged.fota = sim::addFotaService(*plugged.pair, plugged.device);
+    // After a commit both earbuds restart into the new firmware and are gone for a moment.
+    sim::RebootPlan reboot;
+    reboot.goneForListings = 1;
+    reboot.versionAfter = "2.1.1";
+    plugged.fota->setReboot(reboot);
     plugged.features = sim::addMmiFeatures(*plugged.pair, plugged.device);
     // Noise cancellation on (filter 4) with gain -3, passthrough gain 3.
     plugged.features->update(sim::Earbud::Agent, [](sim::FeatureNode& n) {
@@ -70,6 +80,12 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         p.agent.role = 0x40;
         p.partner.role = 0x20;
         p.agent.destinations = {0x05, 0x01};  // the partner, reached through the relay
+        // Each earbud's own gestures: the first one toggles play (event 0x000A), the second
+        // skips a track (0x000B); the others have nothing the library knows.
+        for (sim::SimNode* node : {&p.agent, &p.partner})
+            for (uint16_t key : {0xF2E7, 0xF2D6})
+                node->nv[key] = {0x01, 0x18, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                 0x02, 0x18, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00};
         // The EQs, under the newer keys of this generation: no audio-path record, so the list
         // is the base record's; two presets and a custom EQ (slot 0) of three bands.
         std::vector<sim::eq::Band> bands(10, sim::eq::Band{0, 0, 0, 0, 0});
@@ -93,4 +109,24 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
 void dz_sim_unplug_all(void) {
     // The pairs stay alive: a connection still open on one may pass it a frame.
     sim::unplugAll();
+}
+
+namespace {
+
+sim::Bytes fileBytes(const char* path) {
+    if (!path) return {};
+    std::ifstream in(path, std::ios::binary);
+    return sim::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void dz_sim_accept_images(const char* agent_image, const char* partner_image) {
+    const sim::Bytes agent = fileBytes(agent_image);
+    const sim::Bytes partner = fileBytes(partner_image);
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (auto& plugged : gPairs) {
+        plugged.fota->update(sim::Earbud::Agent, [&](sim::SimFlash& f) { f.reference = agent; });
+        plugged.fota->update(sim::Earbud::Partner, [&](sim::SimFlash& f) { f.reference = partner; });
+    }
 }

@@ -14,6 +14,8 @@ extern "C" {
 void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid);
 /* Unplugs every simulated device. */
 void dz_sim_unplug_all(void);
+/* The images the plugged pairs take as verified in a firmware update (partner may be NULL). */
+void dz_sim_accept_images(const char* agent_image, const char* partner_image);
 
 #ifdef __cplusplus
 }

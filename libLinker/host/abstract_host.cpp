@@ -34,6 +34,10 @@ AbstractHost::~AbstractHost() {
     mLinkParam.reset();
 }
 
+void AbstractHost::setSensitiveInFlight(bool inFlight) {
+    if (mPhysical) mPhysical->setSensitiveInFlight(inFlight);
+}
+
 void AbstractHost::ClearBufferQueue() {
     LogSinkRegistry::log(mHandle, 2, "tag = " + mAbstractTag + ", step = ClearBufferQueue");
     {

@@ -35,6 +35,9 @@ public:
     void ClearBufferQueue();
     // Makes the Tx scheduler forget an offer; a control calls it before it goes away.
     void removeScheduledData(ITxScheduledData* data);
+    // Marks a sensitive packet in flight on the link (calls nest: each true is matched by one
+    // false); nothing before the bus has a link.
+    void setSensitiveInFlight(bool inFlight);
 
     HostDataListenerMgr& getDataListenerMgr() { return *mDataListenerMgr; }
     HostStateListenerMgr& getStateListenerMgr() { return *mStateListenerMgr; }

@@ -301,6 +301,7 @@ bool GeneralHost::offerRealtimeRGB(const std::vector<uint8_t>& packet) {
 
 bool GeneralHost::writeImmediately(const std::vector<uint8_t> data) {
     if (!mPhysical) return false;
+    std::lock_guard<std::mutex> itemLock(mTxItemMutex);
     std::lock_guard<std::mutex> lock(mPhysical->getWriteMutex());
     return mPhysical->write(data) >= 0;
 }
@@ -387,6 +388,7 @@ void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
     try {
         std::unique_lock<std::mutex> txLock(tx_mutex_);
         int lastWrite = 0;
+        int64_t nextReport = 0;  // library ticks when the next report is due
         while (state->running) {
             // The predicate catches a send made before this thread first waits.
             mTxCondition.wait(txLock, [&] {
@@ -414,13 +416,24 @@ void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
                 logTagged(mHandle, 2, mTag, "variable",
                           "TxPacketQueueSize: " + std::to_string(mTransport->getTxPacketQueueSize()));
                 {
-                    std::lock_guard<std::mutex> writeLock(mPhysical->getWriteMutex());
+                    std::lock_guard<std::mutex> itemLock(mTxItemMutex);
                     logStep("Enter write lock");
                     while (mTransport->getTxPacketQueueSize() != 0) {
                         const std::vector<uint8_t> packet = mTransport->frontTxPacket();
                         if (packet.empty()) break;  // cleared meanwhile
-                        lastWrite = mPhysical->write(packet);
-                        platform::sleepMs(1);
+                        // One report per millisecond: on a schedule, so that the time the
+                        // writes and the sleeps overrun is made up instead of adding up frame
+                        // after frame; a run after a pause starts a new schedule.
+                        if (platform::monotonicTicks() - nextReport > platform::kTicksPerMs)
+                            nextReport = platform::monotonicTicks();
+                        {
+                            // Per report: the answers to earlier frames are read between the
+                            // reports of a long one instead of after it.
+                            std::lock_guard<std::mutex> writeLock(mPhysical->getWriteMutex());
+                            lastWrite = mPhysical->write(packet);
+                        }
+                        nextReport += platform::kTicksPerMs;
+                        if (platform::monotonicTicks() < nextReport) platform::sleepMs(1);
                         if (lastWrite < 0) {
                             state->running = false;
                             break;

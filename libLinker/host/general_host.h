@@ -70,6 +70,9 @@ private:
     std::mutex tx_mutex_;
     // Held by the receive thread around each physical read only (never around a listener call).
     std::mutex mRxReadMutex;
+    // Held by a writer around all the reports of one item, so no other writer's report comes
+    // between them; the physical write mutex is taken per report, so reads come between them.
+    std::mutex mTxItemMutex;
     std::unique_ptr<std::thread> mRxThread;
     std::unique_ptr<std::thread> mTxThread;
     // Each started thread gets its own state; a thread let go keeps its own.

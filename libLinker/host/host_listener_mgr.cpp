@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "libLinker/common/log_sink_registry.h"
+#include "libLinker/transport/sensitive_frames.h"
 
 namespace {
 const char kCommonControlName[] = "DazaruCommonControl";
@@ -31,7 +32,8 @@ bool HostDataListenerMgr::removeListener(const std::string name) {
 void HostDataListenerMgr::onHostPacketReceived(const std::vector<uint8_t> frame) {
     try {
         logTagged(mHandle, 2, mTag, "step", "onHostPacketReceived");
-        logTagged(mHandle, 2, mTag, "rece_raw", toHexString(frame));
+        // The channel byte comes first.
+        logTagged(mHandle, 2, mTag, "rece_raw", sensitive_frames::dump(frame, 1));
         const auto listeners = mListeners.snapshot();
         // Past the first call only locals are read: a listener may close the connection and
         // with it this manager.

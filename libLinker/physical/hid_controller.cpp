@@ -41,6 +41,7 @@ int HidController::open(std::shared_ptr<LinkParam> param) {
         return -1;
     }
     const int64_t now = platform::monotonicTicks();
+    mReportTracker = sensitive_frames::ReportTracker();
     mReadByteCount = 0;
     mWriteByteCount = 0;
     mReadClock = now;
@@ -151,7 +152,12 @@ int HidController::read(std::vector<uint8_t>& out) {
     }
     const size_t total = static_cast<size_t>(length) + kReportHeader;
     out.insert(out.end(), mReportBuffer, mReportBuffer + total);
-    step(formatString("[%s] Read(%d) : %s", mDeviceId.c_str(), length, dump(mReportBuffer, total).c_str()));
+    // A report with a part of a sensitive command's frame shows its header only.
+    const bool secret = mReportTracker.carriesSecret(mReportBuffer[2], mReportBuffer + kReportHeader,
+                                                     static_cast<size_t>(length));
+    const std::string shown =
+        secret ? sensitive_frames::redacted(mReportBuffer, total, kReportHeader) : dump(mReportBuffer, total);
+    step(formatString("[%s] Read(%d) : %s", mDeviceId.c_str(), length, shown.c_str()));
 
     const int64_t now = platform::monotonicTicks();
     const double elapsedMs = static_cast<double>(now - mReadClock) / platform::kTicksPerMs;

@@ -7,6 +7,7 @@
 
 #include "libLinker/physical/abstract_physical.h"
 #include "libLinker/physical/string_utils.h"
+#include "libLinker/transport/sensitive_frames.h"
 
 typedef struct hid_device_ hid_device;
 
@@ -44,6 +45,8 @@ private:
     std::string mSerial;
     std::string mDeviceId;
     uint8_t mReportBuffer[kReportBufferSize] = {};
+    // Which input reports carry a sensitive command's frame; read by the receive thread only.
+    sensitive_frames::ReportTracker mReportTracker;
     uint32_t mReadByteCount = 0;
     int64_t mReadClock = 0;
     uint32_t mWriteByteCount = 0;

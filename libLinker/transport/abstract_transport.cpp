@@ -4,6 +4,7 @@
 
 #include "libLinker/common/log_sink_registry.h"
 #include "libLinker/physical/string_utils.h"
+#include "libLinker/transport/sensitive_frames.h"
 
 AbstractTransport::AbstractTransport(uint16_t handle, const std::string& className)
     : mTag(makeLogTag(className, handle)), mHandle(handle) {}
@@ -90,7 +91,7 @@ bool AbstractTransport::pushRxPacket(const std::vector<uint8_t>& frame) {
     std::lock_guard<std::recursive_mutex> lock(mRxMutex);
     try {
         logTagged(mHandle, 2, mTag, "step",
-                  formatString("[RXP %d] %s", static_cast<int>(frame.size()), toHexString(frame).c_str()));
+                  formatString("[RXP %d] %s", static_cast<int>(frame.size()), sensitive_frames::dump(frame, 0).c_str()));
         std::vector<uint8_t> packet;
         packet.reserve(frame.size() + 1);
         packet.push_back(mCurrentChannel);

@@ -70,4 +70,24 @@ bool parseVoveFrame(std::deque<uint8_t>& q, const RecogniserRules& rules, FrameS
     return cut(q, total, sink);
 }
 
+bool parseHidQueue(std::deque<uint8_t>& q, const RecogniserRules& rules, FrameSink& sink) {
+    bool completed = false;
+    while (q.size() >= 2) {
+        bool result;
+        switch (q.front()) {
+            case 0x04: result = parseHciEvent(q, sink); break;
+            case 0x02: result = parseAcl(q, rules, sink); break;
+            case 0x05:
+            case 0x15:
+            case 0x07: result = parseVoveFrame(q, rules, sink); break;
+            default:
+                q.pop_front();
+                continue;
+        }
+        if (!result) break;
+        completed = true;
+    }
+    return completed;
+}
+
 }  // namespace transport_detail

@@ -27,5 +27,8 @@ public:
 bool parseHciEvent(std::deque<uint8_t>& queue, FrameSink& sink);
 bool parseAcl(std::deque<uint8_t>& queue, const RecogniserRules& rules, FrameSink& sink);
 bool parseVoveFrame(std::deque<uint8_t>& queue, const RecogniserRules& rules, FrameSink& sink);
+// The reassembly of the HID link: cuts every whole frame at the head of the queue (HCI event,
+// ACL, Vove), dropping bytes that start none; true when at least one frame was cut.
+bool parseHidQueue(std::deque<uint8_t>& queue, const RecogniserRules& rules, FrameSink& sink);
 
 }  // namespace transport_detail

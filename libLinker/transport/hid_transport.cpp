@@ -52,36 +52,6 @@ bool HidTransport::parseRxData(const std::vector<uint8_t>& chunk) {
     std::deque<uint8_t>& q = reassemblyQueue(mCurrentChannel);
     q.insert(q.end(), chunk.begin() + kHeader, chunk.begin() + static_cast<std::ptrdiff_t>(kHeader + n));
 
-    bool completed = false;
-    while (q.size() >= 2) {
-        bool result;
-        switch (q.front()) {
-            case 0x04: result = parseHciEvent(q); break;
-            case 0x02: result = parseAcl(q); break;
-            case 0x05:
-            case 0x15:
-            case 0x07: result = parseVoveFrame(q); break;
-            default:
-                q.pop_front();
-                continue;
-        }
-        if (!result) break;
-        completed = true;
-    }
-    return completed;
-}
-
-bool HidTransport::parseHciEvent(std::deque<uint8_t>& queue) {
     HidTransportSink sink(*this);
-    return transport_detail::parseHciEvent(queue, sink);
-}
-
-bool HidTransport::parseAcl(std::deque<uint8_t>& queue) {
-    HidTransportSink sink(*this);
-    return transport_detail::parseAcl(queue, kHidRules, sink);
-}
-
-bool HidTransport::parseVoveFrame(std::deque<uint8_t>& queue) {
-    HidTransportSink sink(*this);
-    return transport_detail::parseVoveFrame(queue, kHidRules, sink);
+    return transport_detail::parseHidQueue(q, kHidRules, sink);
 }

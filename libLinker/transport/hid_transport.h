@@ -15,7 +15,4 @@ public:
 
 private:
     friend class HidTransportSink;
-    bool parseHciEvent(std::deque<uint8_t>& queue);
-    bool parseAcl(std::deque<uint8_t>& queue);
-    bool parseVoveFrame(std::deque<uint8_t>& queue);
 };

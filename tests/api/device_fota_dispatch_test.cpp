@@ -48,8 +48,8 @@ std::string tagOf(Kind kind) { return std::string(className(kind)) + "(0x0000)";
 
 // The ping flag of the controls that have one.
 std::atomic<bool>* pingFlag(const std::shared_ptr<DazaruCommonControl>& c) {
-    if (auto* f = dynamic_cast<DazaruFotaControl*>(c.get())) return &f->mIsPingTimerEnabled;
-    if (auto* r = dynamic_cast<DazaruRelayFotaControl*>(c.get())) return &r->mIsPingTimerEnabled;
+    if (auto* f = dynamic_cast<DazaruFotaControl*>(c.get())) return &f->mPingTimerFlag;
+    if (auto* r = dynamic_cast<DazaruRelayFotaControl*>(c.get())) return &r->mPingTimerFlag;
     return nullptr;
 }
 
@@ -152,14 +152,19 @@ TEST_F(FotaDispatchTest, EachTargetAndConnectionModeReachesItsControlAndOperatio
                     EXPECT_EQ(line.second.find("Control(0x"), std::string::npos) << line.second;
             } else {
                 EXPECT_EQ(log.count("do_nothing"), 0u);
-                EXPECT_EQ(log.count(tag + "queryFwVersion-begin"), 1u);
+                // The single-device controls queue their version task; the others log the query.
+                const bool single = selected == Kind::Fota || selected == Kind::LEAFota || selected == Kind::BtHidFota;
+                const std::string query =
+                    single ? "tag = " + tag + ", step = addTask: READ_FW_VERSION" : tag + "queryFwVersion-begin";
+                EXPECT_EQ(log.count(query), 1u);
                 EXPECT_EQ(log.count(tag + "startDataTransfer-begin"), 1u);
                 EXPECT_EQ(log.count(tag + "startDataTransfer-end"), 1u);
                 EXPECT_EQ(log.count(tag + "startCommitProcess: batteryThrd=37"), 1u);
                 EXPECT_EQ(log.count(tag + "User Cancelled"), 1u);
-                EXPECT_EQ(log.count(tag + "clearResource()"), r.fullSet ? 1u : 0u);
+                // A single-device control's cancel clears as well.
+                EXPECT_EQ(log.count(tag + "clearResource()"), r.fullSet ? (single ? 2u : 1u) : (single ? 1u : 0u));
                 const bool chip = selected == Kind::RU9275Fota;
-                EXPECT_EQ(log.count(tag + "cancelFota()"), chip ? 1u : 0u);
+                EXPECT_EQ(log.count(tag + "cancelFota()"), chip || single ? 1u : 0u);
                 if (chip) {
                     auto c = std::static_pointer_cast<DazaruRU9275FotaControl>(device->existingControl(selected));
                     EXPECT_TRUE(c->mIsUserCancelled);
@@ -180,6 +185,7 @@ TEST_F(FotaDispatchTest, EachTargetAndConnectionModeReachesItsControlAndOperatio
                       r.custom ? &onUpdate : nullptr);
 
             // The commit question: every other control committing does not count.
+            if (r.reached) device->existingControl(selected)->setCommitFlag(false);  // the commit above set it
             for (Kind kind : kUpdateKinds)
                 if (!r.reached || kind != selected) device->existingControl(kind)->setCommitFlag(true);
             EXPECT_FALSE(device->isDoingCommit());
@@ -218,16 +224,16 @@ TEST_F(FotaDispatchTest, TheConnectionModeAtTheCallSelectsTheVariant) {
     device->requestDFUInfo();
     device->mConnectionMode = 3;
     device->requestDFUInfo();
-    EXPECT_EQ(log.count(tagOf(Kind::Fota) + "queryFwVersion-begin"), 2u);
-    EXPECT_EQ(log.count(tagOf(Kind::LEAFota) + "queryFwVersion-begin"), 1u);
+    EXPECT_EQ(log.count("tag = " + tagOf(Kind::Fota) + ", step = addTask: READ_FW_VERSION"), 2u);
+    EXPECT_EQ(log.count("tag = " + tagOf(Kind::LEAFota) + ", step = addTask: READ_FW_VERSION"), 1u);
 }
 
 TEST_F(FotaDispatchTest, PingFlagFollowsTheValueGiven) {
     device->mTarget = 5;
     device->setPingTimerFlag(0);
-    EXPECT_FALSE(device->getRelayFotaControl()->mIsPingTimerEnabled);
+    EXPECT_FALSE(device->getRelayFotaControl()->mPingTimerFlag);
     device->setPingTimerFlag(2);
-    EXPECT_TRUE(device->getRelayFotaControl()->mIsPingTimerEnabled);
+    EXPECT_TRUE(device->getRelayFotaControl()->mPingTimerFlag);
 }
 
 TEST_F(FotaDispatchTest, TheCommitQuestionMakesNoControl) {
@@ -330,8 +336,8 @@ TEST_F(FotaDispatchTest, ActionExportsReachTheEntryPoints) {
     DazaruSdkManager::getInstance().oldApiVid = kVid;
     DazaruSdkManager::getInstance().oldApiPid = kPid;
     const std::vector<ActionCase> cases = {
-        {"RequestDFUInfoEx", [] { RequestDFUInfoEx(0x0000); }, "queryFwVersion-begin"},
-        {"requestDFUInfo", [] { requestDFUInfo(); }, "queryFwVersion-begin"},
+        {"RequestDFUInfoEx", [] { RequestDFUInfoEx(0x0000); }, ", step = addTask: READ_FW_VERSION"},
+        {"requestDFUInfo", [] { requestDFUInfo(); }, ", step = addTask: READ_FW_VERSION"},
         {"StartDataTransferEx", [] { StartDataTransferEx(0x0000); }, "startDataTransfer-begin"},
         {"startDataTransfer", [] { startDataTransfer(); }, "startDataTransfer-begin"},
         {"ApplyNewFirmwareEx", [] { ApplyNewFirmwareEx(0x0000, 37); }, "startCommitProcess: batteryThrd=37"},
@@ -354,9 +360,9 @@ TEST_F(FotaDispatchTest, ActionExportsReachTheEntryPoints) {
     FotaDataMap::getInstance().getFotaData(0x0000)->mFotaMode = 1;
 
     SetPingTimerFlagEx(0x0000, 0x100);  // the low 8 bits: 0
-    EXPECT_FALSE(device->getFotaControl()->mIsPingTimerEnabled);
+    EXPECT_FALSE(device->getFotaControl()->mPingTimerFlag);
     setPingTimerFlag(1);
-    EXPECT_TRUE(device->getFotaControl()->mIsPingTimerEnabled);
+    EXPECT_TRUE(device->getFotaControl()->mPingTimerFlag);
 
     // A target without an update control only logs the cancel, at level 1.
     device->mTarget = 3;
@@ -377,7 +383,7 @@ TEST_F(FotaDispatchTest, ActionExportsReachTheEntryPoints) {
     StopDataTransferEx(0x0500);
     SetPingTimerFlagEx(0x0500, 0);
     EXPECT_EQ(log.count("Control(0x"), 0u);
-    EXPECT_TRUE(device->getFotaControl()->mIsPingTimerEnabled);
+    EXPECT_TRUE(device->getFotaControl()->mPingTimerFlag);
     DazaruSdkManager::getInstance().oldApiVid = 0;
     DazaruSdkManager::getInstance().oldApiPid = 0;
 }

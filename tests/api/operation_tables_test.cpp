@@ -24,7 +24,6 @@ namespace {
 // row leaves this list with the issue that brings its handler.
 const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
     {ApiId::SET_ANC_SETTINGS, "settings"},
-    {ApiId::GET_GESTURE_STATUS, "settings"},
     {ApiId::SET_GESTURE_STATUS, "settings"},
     {ApiId::HANDLE_PHONE, "settings"},
     {ApiId::LEA_SCAN_STOP, "LE Audio"},

@@ -206,7 +206,7 @@ TEST_F(CommonControlTest, TasksFiledUnderTheEndingTasksSkipStageDoNotRun) {
         if (m.rfind("start task ", 0) == 0) started.push_back(m.substr(11));
     EXPECT_EQ(started, (std::vector<std::string>{"First", "Kept", "OtherStage"}));
     EXPECT_EQ(control->skipTaskCount(10), 0u);
-    EXPECT_EQ(control->skipTaskCount(11), 1u);  // ran normally: stays registered
+    EXPECT_EQ(control->skipTaskCount(11), 0u);  // ran: no later decision may leave it out
 }
 
 TEST_F(CommonControlTest, AReportingTaskThatDeliversNothingFailsItsRecordAndTheNextTaskRuns) {

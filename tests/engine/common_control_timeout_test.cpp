@@ -75,7 +75,14 @@ TEST_F(ControlTimeoutTest, UnansweredCommandIsResentUpToItsLimitAndEverySendGets
     }
 }
 
-TEST_F(ControlTimeoutTest, TwoCommandsTimingOutInOneTickAreBothResent) {
+// Ten times faster only: at a hundred, a busy machine can let a timer period pass between the
+// two sends, and the two are then due at different ticks.
+class ControlTimeoutSlowClockTest : public ControlSimFixture {
+protected:
+    ControlTimeoutSlowClockTest() : ControlSimFixture(10.0) {}
+};
+
+TEST_F(ControlTimeoutSlowClockTest, TwoCommandsTimingOutInOneTickAreBothResent) {
     control->SLINDING_WINDOW_COUNT = 2;
     auto packets = makePackets(kHandle, 0x7101, 2);
     for (auto& p : packets) {

@@ -18,6 +18,7 @@
 #include "fota/update_tasks.h"
 #include "tests/engine/control_test_support.h"
 #include "tests/fota/fota_frames.h"
+#include "tests/fota/task_sim_fixture.h"
 #include "tests/sim/device_info_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/fota_service.h"
@@ -30,7 +31,6 @@ using namespace fotatest;
 using ctltest::Event;
 using ctltest::Recorder;
 
-constexpr uint16_t kTaskHandle = 0x0100;
 constexpr uint32_t kPartition = 0x00080000;
 
 std::shared_ptr<FotaData> freshRecord() {
@@ -327,45 +327,12 @@ TEST(UpdateTasks, PagesPerCommandOutsideItsRangeFallsBackToTwo) {
 
 // ---- run by a control against the simulated earbud ----
 
-class TaskSimTest : public ctltest::ControlSimFixture {
+class TaskSimTest : public fotatest::TaskSimFixture {
 protected:
-    TaskSimTest() : ControlSimFixture(100.0) {}
     void SetUp() override {
-        ControlSimFixture::SetUp();
-        // The tasks of handle 0x0100, on the simulated device's connection.
-        control->destroy();
-        control = std::make_shared<ctltest::TestControl>(kTaskHandle, &listener, host);
-        control->init();
-        control->mUpdateResultCallback = &ctltest::onUpdateResult;
-        control->mApiResultCallback = &ctltest::onApiResult;
+        TaskSimFixture::SetUp();
         fota = freshRecord();
-        pair = std::make_unique<sim::EarbudPairSim>(dev);
-        sim::addDeviceInformation(*pair);
-        service = sim::addFotaService(*pair);
-        pair->update([](sim::EarbudPairSim& p) { p.agent.fwVersion = "1.2.3"; });
     }
-    void TearDown() override {
-        ControlSimFixture::TearDown();
-        pair.reset();
-    }
-    void run(std::shared_ptr<DazaruBaseTask> task) { control->addTask(std::move(task)); }
-    bool waitIdle() { return ctltest::eventually([&] { return idle(); }); }
-    std::vector<Event> updates(int type) {
-        std::vector<Event> out;
-        for (const auto& e : rec.events())
-            if (e.kind == Event::Update && e.type == type) out.push_back(e);
-        return out;
-    }
-    std::vector<Event> apiRecords() {
-        std::vector<Event> out;
-        for (const auto& e : rec.events())
-            if (e.kind == Event::Api && e.status != EngineStatus::Notify) out.push_back(e);
-        return out;
-    }
-
-    std::shared_ptr<FotaData> fota;
-    std::unique_ptr<sim::EarbudPairSim> pair;
-    std::shared_ptr<sim::FotaService> service;
 };
 
 TEST_F(TaskSimTest, TheEnginesStartNoticesNameEachTask) {

@@ -17,6 +17,7 @@
 #include "tests/engine/control_test_support.h"
 #include "tests/sim/common_queries_service.h"
 #include "tests/sim/dongle_service.h"
+#include "tests/sim/module_settings_service.h"
 #include "tests/support/log_capture.h"
 
 namespace dongletest {
@@ -57,6 +58,7 @@ protected:
         dev = sim::SimDevice::create(kVid, kPid);
         pair = simulatedDongle(dev);
         dongle = sim::addDongle(*pair);
+        settings = sim::addModuleSettings(*pair);
         sim::plug(dev);
         ASSERT_EQ(InitializeDazaruSDKEx(params(kPid)), dongleHandle);
         ASSERT_TRUE(rec.waitForCount(Event::Api, 9001, 0, behindBystander_ ? 2 : 1));
@@ -115,11 +117,12 @@ protected:
         return task;
     }
 
-    // The records for the host, without the engine's start and resend notices.
+    // The records for the host, without the engine's start and resend notices and the common
+    // control's notice of an indication nobody else took.
     static std::vector<Event> resultsOf(const std::vector<Event>& events) {
         std::vector<Event> out;
         for (const Event& e : events)
-            if (e.kind == Event::Api && e.type != 10001 && e.type != 10002) out.push_back(e);
+            if (e.kind == Event::Api && e.type != 10001 && e.type != 10002 && e.type != 20004) out.push_back(e);
         return out;
     }
     std::vector<Event> results() const { return resultsOf(rec.events()); }
@@ -146,6 +149,7 @@ protected:
     std::shared_ptr<sim::SimDevice> bystander;
     std::unique_ptr<sim::EarbudPairSim> bystanderPair;
     std::shared_ptr<sim::DongleStore> dongle;
+    std::shared_ptr<sim::MmiSettingStore> settings;
     std::shared_ptr<DazaruBaseDevice> device;
     std::shared_ptr<DazaruLEAControl> control;
 };

@@ -12,6 +12,12 @@
 //   dongle->setRemoteChannel(0x05, 2);  // remote id 5 answers agent channel 2 on channel 0x05
 //   dongle->cutAnswer(0x2CB3, 7);  // faults; the device's dropAnswers and failCommand as well
 //
+// The broadcast settings, one command id each (0x2207 broadcast device, 0x2220 BIS name, 0x2221
+// BIS QoS, 0x2222 BIS code): a read (payload 00) answers echo 00 and the stored bytes, a write
+// answers echo 01 and stores the bytes (payload 01, then a length byte and up to 255 bytes for
+// the device, a 34-, 3- or 16-byte field for name, QoS and code). The LE stream mode: 0x2206
+// answers it, 0x2205 (payload: the mode) sets it; notifyStreamMode reports it unasked.
+//
 // Add it after the common queries: on the local node it takes over 0x0CD4, answering the node's
 // own agent channel on channel 0x00 as they do.
 // Answers (after the status byte): 0x2CB3 the reported link type; 0x2CB2 (payload: the link
@@ -52,6 +58,12 @@ public:
     void setList(DongleList list, uint8_t linkType, std::vector<DongleEntry> entries);
     std::vector<DongleEntry> list(DongleList list, uint8_t linkType) const;
     void setName(const Bytes& address, const Bytes& name);
+    // Broadcast settings by command id, as a write stores them.
+    void setBroadcast(uint16_t cmdId, const Bytes& bytes);
+    Bytes broadcast(uint16_t cmdId) const;
+    uint8_t streamMode() const;
+    void setStreamMode(uint8_t mode);
+
     // The remote device with that id answers 0x0CD4 on its own channel with this agent channel.
     void setRemoteChannel(uint8_t remoteId, uint8_t agentChannel);
 
@@ -62,6 +74,8 @@ public:
     void cutAnswer(uint16_t cmdId, size_t n);
     // Commands of cmdId get no answer while on.
     void silence(uint16_t cmdId, bool on);
+    // Broadcast answers of cmdId echo the other operation byte while on.
+    void wrongEcho(uint16_t cmdId, bool on);
 
     // The answer to a command of the dongle's (empty: none).
     Bytes handle(const NodeCall& call);
@@ -69,6 +83,7 @@ public:
 private:
     Bytes answerOf(const NodeCall& call);
     Bytes echoedAddress(const Bytes& address) const;
+    Bytes broadcastAnswer(const NodeCall& call);
 
     EarbudPairSim* pair_ = nullptr;
     mutable std::mutex mutex_;
@@ -81,6 +96,9 @@ private:
     std::map<uint16_t, size_t> cuts_;
     std::map<uint16_t, bool> silenced_;
     std::map<uint8_t, uint8_t> remoteChannels_;
+    std::map<uint16_t, Bytes> broadcast_;
+    std::map<uint16_t, bool> wrongEchoes_;
+    uint8_t streamMode_ = 0;
 
     friend std::shared_ptr<DongleStore> addDongle(EarbudPairSim& pair);
 };
@@ -88,5 +106,9 @@ private:
 // Registers the dongle's commands on the pair's local node and returns the store they answer
 // from.
 std::shared_ptr<DongleStore> addDongle(EarbudPairSim& pair);
+
+// Sets the stream mode and reports it unasked on channel 0x00: type 0x5D, id 0x2206, a zero
+// byte, then the mode.
+void notifyStreamMode(SimDevice& dev, DongleStore& store, uint8_t mode);
 
 }  // namespace sim

@@ -23,6 +23,15 @@ constexpr uint16_t kDigest = 0x0431;
 constexpr uint16_t kErasedStatus = 0x0433;
 constexpr uint16_t kCommands[] = {kInquiry, kIntegrity,   kCommit, kCancel, kQueryState, kWriteState, kStart,
                                   kTransaction, kPing, kErase, kProgram, kDigest, kErasedStatus};
+constexpr uint16_t kMmiState = 0x2C80;
+constexpr uint16_t kPairTransaction = 0x1C10;
+constexpr uint16_t kPairCommit = 0x1C11;
+constexpr uint16_t kPairQueryState = 0x1C12;
+constexpr uint16_t kPairWriteState = 0x1C13;
+constexpr uint16_t kPairInquiry = 0x1C14;
+constexpr uint16_t kPairErase = 0x0432;
+constexpr uint16_t kPairCommands[] = {kPairTransaction, kPairCommit,   kPairQueryState,
+                                      kPairWriteState,  kPairInquiry, kPairErase};
 constexpr size_t kPageRecord = 1 + 4 + 256;
 constexpr uint8_t kFail = 0x01;
 
@@ -35,6 +44,16 @@ void pushLe32(Bytes& b, uint32_t v) {
 }
 
 size_t indexOf(Earbud side) { return side == Earbud::Agent ? 0 : 1; }
+
+// 0xFF over the range, its blocks marked erased; kFail for a range outside the partition.
+uint8_t eraseRange(SimFlash& f, uint32_t address, uint32_t length) {
+    if (!f.inside(address, length)) return kFail;
+    const size_t from = address - f.address;
+    std::fill(f.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+              f.bytes.begin() + static_cast<std::ptrdiff_t>(from + length), 0xFF);
+    for (size_t b = from / kFlashBlock; b < (from + length + kFlashBlock - 1) / kFlashBlock; ++b) f.erased[b] = true;
+    return 0;
+}
 
 // Commands whose payload names the earbud (byte 1): the agent answers them for that earbud.
 bool namesEarbud(uint16_t id) { return id == kIntegrity || id == kDigest || id == kErasedStatus || id == kPing; }
@@ -109,11 +128,47 @@ void FotaService::answerAll() {
     mSilentIn.clear();
 }
 
+void FotaService::setReboot(const RebootPlan& plan) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mReboot = plan;
+}
+
+void FotaService::setBusy(bool on) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBusy = on;
+}
+
+void FotaService::setRecording(bool on) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRecording = on;
+}
+
+Bytes FotaService::mmiState(const NodeCall& call) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (call.node.shortMmiAnswer) return call.reply(0x5B, {});
+    uint8_t state = call.node.mmiState;
+    if (mLowMmiLeft > 0) {
+        --mLowMmiLeft;
+        state = 2;
+    }
+    return call.response(state, {});
+}
+
+void FotaService::restart(const NodeCall& call) {
+    if (!mReboot.restart) return;
+    for (SimFlash& f : mFlash) f.state = mReboot.stateAfter;
+    if (!mReboot.versionAfter.empty())
+        for (SimNode* node : {&call.pair.agent, &call.pair.partner}) node->fwVersion = mReboot.versionAfter;
+    mLowMmiLeft = mReboot.lowMmiChecks;
+    if (mReboot.goneForListings > 0)
+        if (auto device = mDevice.lock()) device->rebootAfterAnswers(mReboot.goneForListings);
+}
+
 Bytes FotaService::handle(const NodeCall& call, Earbud side) {
     std::lock_guard<std::mutex> lock(mMutex);
     const uint16_t id = call.command.cmdId();
     const Bytes payload = call.command.payload();
-    mCalls.push_back(FotaCall{side, id, payload, 0xFF});
+    if (mRecording) mCalls.push_back(FotaCall{side, id, payload, 0xFF});
     const auto silent = mSilentIn.find(id);
     if (silent != mSilentIn.end()) {
         if (silent->second == 0) return {};
@@ -122,8 +177,11 @@ Bytes FotaService::handle(const NodeCall& call, Earbud side) {
     Earbud target = side;
     if (side == Earbud::Agent && namesEarbud(id) && payload.size() >= 2 && payload[1] == 1) target = Earbud::Partner;
     uint8_t status = 0;
-    Bytes reply = answer(call, mFlash[indexOf(target)], status);
-    mCalls.back().status = reply.empty() ? 0xFF : status;
+    const bool pairCommand = std::find(std::begin(kPairCommands), std::end(kPairCommands), id) != std::end(kPairCommands);
+    Bytes reply = pairCommand ? answerPair(call, status) : answer(call, mFlash[indexOf(target)], status);
+    if (mRecording) mCalls.back().status = reply.empty() ? 0xFF : status;
+    if (!reply.empty() && (id == kCommit || id == kPairCommit) && status == 0) restart(call);
+    if (mBusy && reply.size() > 6) reply[6] = static_cast<uint8_t>(reply[6] | 0x80);
     return reply;
 }
 
@@ -155,15 +213,7 @@ Bytes FotaService::answer(const NodeCall& call, SimFlash& f, uint8_t& status) {
         if (p.size() < 9) return {};
         const uint32_t length = le32(p, 1);
         const uint32_t address = le32(p, 5);
-        if (f.inside(address, length)) {
-            const size_t from = address - f.address;
-            std::fill(f.bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                      f.bytes.begin() + static_cast<std::ptrdiff_t>(from + length), 0xFF);
-            for (size_t b = from / kFlashBlock; b < (from + length + kFlashBlock - 1) / kFlashBlock; ++b)
-                f.erased[b] = true;
-        } else {
-            status = kFail;
-        }
+        status = eraseRange(f, address, length);
         Bytes body{status, p[0]};
         pushLe32(body, length);
         pushLe32(body, address);
@@ -222,12 +272,69 @@ Bytes FotaService::answer(const NodeCall& call, SimFlash& f, uint8_t& status) {
     }
 }
 
-std::shared_ptr<FotaService> addFotaService(EarbudPairSim& pair) {
+Bytes FotaService::answerPair(const NodeCall& call, uint8_t& status) {
+    const Bytes p = call.command.payload();
+    SimFlash& agent = mFlash[0];
+    SimFlash& partner = mFlash[1];
+    switch (call.command.cmdId()) {
+    case kPairTransaction: return call.reply(0x5D, {0x00});
+    case kPairCommit: return call.response(0, {});
+    case kPairQueryState:
+        return call.reply(0x5D, {0x00, static_cast<uint8_t>(agent.state), static_cast<uint8_t>(agent.state >> 8),
+                                 static_cast<uint8_t>(partner.state), static_cast<uint8_t>(partner.state >> 8)});
+    case kPairWriteState:
+        if (p.size() < 4) return {};
+        agent.state = static_cast<uint16_t>(p[0] | p[1] << 8);
+        partner.state = static_cast<uint16_t>(p[2] | p[3] << 8);
+        return call.reply(0x5D, {0x00});
+    case kPairInquiry: {
+        Bytes body{0x00, agent.partitionId, agent.storageType};
+        pushLe32(body, agent.address);
+        pushLe32(body, agent.length);
+        body.push_back(partner.storageType);
+        pushLe32(body, partner.address);
+        pushLe32(body, partner.length);
+        return call.reply(0x5D, body);
+    }
+    case kPairErase: {
+        if (p.size() < 18) return {};
+        Bytes body{0x00};
+        for (int side = 0; side < 2; ++side) {
+            SimFlash& f = side == 0 ? agent : partner;
+            const size_t at = side == 0 ? 0 : 9;
+            const uint32_t length = le32(p, at + 1);
+            const uint32_t address = le32(p, at + 5);
+            if (length != 0 && eraseRange(f, address, length) != 0) status = kFail;
+            body.push_back(p[at]);
+            pushLe32(body, length);
+            pushLe32(body, address);
+        }
+        body[0] = status;
+        return call.reply(0x5D, body);
+    }
+    default: return {};
+    }
+}
+
+std::shared_ptr<FotaService> addFotaService(EarbudPairSim& pair, std::shared_ptr<SimDevice> device) {
     auto service = std::make_shared<FotaService>();
+    service->mDevice = device;
     for (Earbud side : {Earbud::Agent, Earbud::Partner})
         for (uint16_t id : kCommands)
             pair.onCommand(pair.node(side), id, [service, side](const NodeCall& c) { return service->handle(c, side); });
+    for (uint16_t id : kPairCommands)
+        pair.onCommand(pair.agent, id, [service](const NodeCall& c) { return service->handle(c, Earbud::Agent); });
+    pair.onCommand(pair.agent, kMmiState, [service](const NodeCall& c) { return service->mmiState(c); });
     return service;
 }
+
+Bytes stopRequest(uint8_t b0, uint8_t b1, uint8_t reason) { return frame::command(kCancel, {b0, b1, reason}); }
+
+Bytes rhoNotice(uint16_t module, uint8_t result, uint8_t agentChannel) {
+    return frame::command(0x0900, {static_cast<uint8_t>(module), static_cast<uint8_t>(module >> 8), result,
+                                   agentChannel});
+}
+
+Bytes mmiNotice(uint8_t state) { return frame::vove(0x05, 0x5C, kMmiState, {state}); }
 
 }  // namespace sim

@@ -90,9 +90,9 @@ struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_enumerate(unsigned short
     hid_device_info* head = nullptr;
     hid_device_info** tail = &head;
     for (const auto& d : sim::devices()) {
-        if (!d->plugged()) continue;
         if (vendor_id && d->vid() != vendor_id) continue;
         if (product_id && d->pid() != product_id) continue;
+        if (!d->listed()) continue;
         for (size_t i = 0; i < d->interfaceCount(); ++i) {
             *tail = makeInfo(*d, d->interface(i));
             tail = &(*tail)->next;

@@ -13,6 +13,7 @@ constexpr uint16_t kEdStatus = 0x0E17;
 constexpr uint16_t kAncControl = 0x0E06;
 constexpr uint16_t kNvReclaim = 0x0A03;
 constexpr uint16_t kCapability = 0x0E30;
+constexpr uint16_t kNvReload = 0x0A09;
 constexpr uint8_t kFail = 0x01;
 constexpr uint8_t kEdType = 0x03;
 
@@ -107,6 +108,9 @@ Bytes FeatureStore::answerLocked(FeatureNode& n, const NodeCall& c, int64_t& del
         }
         return framed(c, f, 0x5B, payload);
     }
+    case kNvReload:
+        if (p.size() == 2) n.reloads.push_back(le16(p, 0));
+        return framed(c, f, 0x5B, {p.size() == 2 ? f.status : kFail});
     case kNvReclaim:
         ++n.reclaims;
         return framed(c, f, 0x5B, {p.size() == 2 ? f.status : kFail});
@@ -164,7 +168,8 @@ std::shared_ptr<FeatureStore> addMmiFeatures(EarbudPairSim& pair, const std::sha
     const std::weak_ptr<SimDevice> weak = device;
     for (Earbud side : {Earbud::Agent, Earbud::Partner}) {
         const NodeHandler handler = [store, side, weak](const NodeCall& c) { return store->handle(side, c, weak); };
-        for (uint16_t id : {kKeyEvent, kModuleQuery, kSealing, kEdInfo, kEdStatus, kAncControl, kNvReclaim, kCapability})
+        for (uint16_t id : {kKeyEvent, kModuleQuery, kSealing, kEdInfo, kEdStatus, kAncControl, kNvReclaim, kCapability,
+                            kNvReload})
             pair.onCommand(pair.node(side), id, handler);
     }
     store->update(Earbud::Agent, [](FeatureNode& n) { n.modules[6] = {0x02}; });

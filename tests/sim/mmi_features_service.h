@@ -15,6 +15,7 @@
 //                         byte and the gain for 15)
 //   0x0A03                NV reclaim: status only
 //   0x0E30                audio feature capability: status, one unused byte, the capability bytes
+//   0x0A09                NV reload: payload the key, recorded; status only
 //
 //   sim::EarbudPairSim pair(dev);
 //   auto features = sim::addMmiFeatures(pair, dev);
@@ -58,6 +59,7 @@ struct FeatureNode {
     bool ancParamInStatus = true;  // module 5 answers with the parameter byte
     int16_t passThruGain = 0;
     int reclaims = 0;
+    std::vector<uint16_t> reloads;  // keys, in order
     Bytes capability = {0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01};
     std::map<uint16_t, FeatureFault> faults;  // by command id
 };

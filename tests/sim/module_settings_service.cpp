@@ -63,12 +63,21 @@ void MmiSettingStore::refuse(Earbud side, uint16_t module, uint8_t status) {
         refusals_[index(side)][module] = status;
 }
 
+void MmiSettingStore::nameOtherModule(Earbud side, uint16_t module, uint16_t named) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (named == module)
+        renamed_[index(side)].erase(module);
+    else
+        renamed_[index(side)][module] = named;
+}
+
 MmiSettingStore::Answer MmiSettingStore::handle(Earbud side, uint16_t cmdId, const Bytes& payload) {
     if (payload.size() < 2) return {kFail, {}};
     const uint16_t module = le16(payload, 0);
     Bytes body;
-    pushLe16(body, module);
     std::lock_guard<std::mutex> lock(mutex_);
+    const auto renamed = renamed_[index(side)].find(module);
+    pushLe16(body, renamed == renamed_[index(side)].end() ? module : renamed->second);
     const auto refused = refusals_[index(side)].find(module);
     if (refused != refusals_[index(side)].end()) return {refused->second, body};
     auto& values = values_[index(side)];

@@ -32,6 +32,9 @@ public:
     // From now on every command for module on side is answered with this status (and the
     // module number, as a refusing device does); status 0 lifts it.
     void refuse(Earbud side, uint16_t module, uint8_t status);
+    // From now on answers for module on side name the module `named` instead; named == module
+    // lifts it.
+    void nameOtherModule(Earbud side, uint16_t module, uint16_t named);
 
     // Answers a command frame (payload after the id) for side: status and answer body.
     struct Answer {
@@ -44,6 +47,7 @@ private:
     mutable std::mutex mutex_;
     std::map<uint16_t, Bytes> values_[2];
     std::map<uint16_t, uint8_t> refusals_[2];
+    std::map<uint16_t, uint16_t> renamed_[2];
     int sets_[2] = {0, 0};
 };
 

@@ -144,7 +144,12 @@ void SimDevice::queueLocked(uint8_t channel, const Bytes& bytes, bool isAnswer) 
     }
     Segment s{channel, bytes};
     s.readyAtPoll = polls_ + 1 + static_cast<uint64_t>(isAnswer ? delayPolls_ : 0);
+    if (isAnswer && answerGap_.count() > 0) {
+        s.readyAt = std::max(std::chrono::steady_clock::now(), lastAnswerAt_ + answerGap_);
+        lastAnswerAt_ = s.readyAt;
+    }
     outgoing_.push_back(std::move(s));
+    if (rebootPending_ && isAnswer) rebootAnswerQueued_ = true;
 }
 
 void SimDevice::answer(const SimFrame& to, uint8_t status, const Bytes& body) {
@@ -230,6 +235,43 @@ bool SimDevice::plugged() const {
     return plugged_;
 }
 
+void SimDevice::rebootAfterAnswers(int listings) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    rebootPending_ = true;
+    rebootAnswerQueued_ = false;
+    rebootListings_ = listings;
+}
+
+void SimDevice::restartWhenAnswersReadLocked() {
+    // The answer that comes with the restart (a commit's) is read first.
+    if (!rebootPending_ || !rebootAnswerQueued_ || !outgoing_.empty()) return;
+    rebootPending_ = false;
+    plugged_ = false;
+}
+
+bool SimDevice::listed() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (plugged_) return true;
+    if (rebootPending_ || rebootListings_ < 0) return false;
+    if (rebootListings_ > 0) {
+        --rebootListings_;
+        return false;
+    }
+    rebootListings_ = -1;
+    replug();
+    return true;
+}
+
+void SimDevice::setRecording(bool on) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    recording_ = on;
+}
+
+void SimDevice::setAnswerPacing(std::chrono::microseconds gap) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    answerGap_ = gap;
+}
+
 uint64_t SimDevice::generation() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return generation_;
@@ -312,7 +354,7 @@ void SimDevice::dispatch(const SimFrame& f) {
     Handler handler;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        commands_.push_back(f);
+        if (recording_) commands_.push_back(f);
         if (f.type() != 0x5A) return;
         auto failed = failedCommands_.find(f.cmdId());
         if (failed != failedCommands_.end()) {
@@ -339,7 +381,7 @@ int SimDevice::writeReport(size_t index, uint64_t generation, const uint8_t* dat
             errno = writeErrno_;
             return -1;
         }
-        written_.emplace_back(data, data + length);
+        if (recording_) written_.emplace_back(data, data + length);
         if (length >= 3 && data[0] == 0x06) {
             const size_t n = std::min<size_t>(data[1], length - 3);
             frames = reassembleLocked(data[2], data + 3, n);
@@ -378,20 +420,24 @@ int SimDevice::getInputReport(size_t index, uint64_t generation, uint8_t* buffer
     room = std::min<size_t>(room, 0xFF);
 
     // Choose the channel of this report.
+    const auto now = std::chrono::steady_clock::now();
     const Segment* chosen = nullptr;
     for (const auto& s : outgoing_) {
-        if (s.readyAtPoll > polls_) continue;
+        if (s.readyAtPoll > polls_ || s.readyAt > now) continue;
         if (!chosen) chosen = &s;
         if (!interleave_ || static_cast<int>(s.channel) != lastChannel_) {
             chosen = &s;
             break;
         }
     }
-    if (!chosen) return static_cast<int>(n);  // L = 0
+    if (!chosen) {
+        restartWhenAnswersReadLocked();
+        return static_cast<int>(n);  // L = 0
+    }
     const uint8_t channel = chosen->channel;
     size_t used = 0;
     for (auto it = outgoing_.begin(); it != outgoing_.end() && used < room;) {
-        if (it->channel != channel || it->readyAtPoll > polls_) {
+        if (it->channel != channel || it->readyAtPoll > polls_ || it->readyAt > now) {
             ++it;
             continue;
         }
@@ -407,6 +453,7 @@ int SimDevice::getInputReport(size_t index, uint64_t generation, uint8_t* buffer
     buffer[1] = static_cast<uint8_t>(used);
     buffer[2] = channel;
     lastChannel_ = channel;
+    restartWhenAnswersReadLocked();
     return static_cast<int>(n);
 }
 

@@ -25,11 +25,12 @@
 //   failCommand (non-zero status), noise/HCI/ACL bytes through queueBytes, raw reports for bad
 //   L values, failReads / failWrites with an errno (ENODEV = device gone), report lengths (65
 //   and the like), setDescriptorReadable(false), unplug()/replug() (open handles stay dead
-//   after a replug).
+//   after a replug), rebootAfterAnswers (gone after its last answer, back after some listings).
 //
 // Frames are built and parsed here from the byte layouts alone; nothing of the library's own
 // packet code is used, so a misunderstanding on either side shows up as a test failure.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -127,6 +128,17 @@ public:
     void unplug();
     void replug();
     bool plugged() const;
+    // A restart: once the next answer queued (and all before it) has been read, the device
+    // leaves the bus, is missing from the next `listings` bus listings and then is back (open
+    // handles stay dead).
+    void rebootAfterAnswers(int listings);
+    // Whether a bus listing shows the device; a listing counts down a restart.
+    bool listed();
+    // Off: commands() and writtenReports() keep nothing (for long runs).
+    void setRecording(bool on);
+    // Answers come at most one per gap of real time, as from a device that answers once per
+    // USB frame; 0 lifts it.
+    void setAnswerPacing(std::chrono::microseconds gap);
 
     // Used by the hidapi stand-in.
     uint64_t generation() const;
@@ -143,6 +155,7 @@ private:
         Bytes bytes;
         size_t offset = 0;
         uint64_t readyAtPoll = 0;
+        std::chrono::steady_clock::time_point readyAt{};
     };
     struct IfaceState {
         SimInterface info;
@@ -151,6 +164,8 @@ private:
     };
 
     void queueLocked(uint8_t channel, const Bytes& bytes, bool isAnswer);
+    // After a report: a restart waiting for the answers to be read starts once they are.
+    void restartWhenAnswersReadLocked();
     std::vector<SimFrame> reassembleLocked(uint8_t channel, const uint8_t* data, size_t n);
     void dispatch(const SimFrame& f);
     void fillPath(SimInterface& iface, size_t index);
@@ -176,6 +191,12 @@ private:
     int writeErrno_ = 0, writeFailures_ = 0;
     bool plugged_ = true;
     uint64_t generation_ = 1;
+    bool rebootPending_ = false;
+    bool rebootAnswerQueued_ = false;
+    int rebootListings_ = -1;  // listings still to miss; -1: not restarting
+    bool recording_ = true;
+    std::chrono::microseconds answerGap_{0};
+    std::chrono::steady_clock::time_point lastAnswerAt_{};
 };
 
 // The simulated bus that hid_enumerate walks, in plugging order.

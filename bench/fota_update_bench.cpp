@@ -1,0 +1,170 @@
+// A single-device update end to end through the exports, the real host, HID transport and link,
+// against the simulated earbud and its flash.
+//
+// Throughput: a 1 MB image at real speed, the host writing one 59-byte output report per
+// millisecond and the device answering at most once per millisecond, window 4. Reported: the
+// image's bytes over the program phase, in KB/s (1 KB = 1000 B). A page-program frame takes 9
+// reports for its 512 page bytes: at most 56.9 KB/s.
+// Memory: a 4 MB update on the scaled clock, the simulator's flash allocated before the start and
+// its records off. Reported: the heap held at the peak above the start, in images.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DazaruHidCoreLib.h"
+#include "api/local_device.h"
+#include "api/sdk_manager.h"
+#include "bench/heap_meter.h"
+#include "engine/fota_data.h"
+#include "platform/time.h"
+#include "tests/sim/device_info_service.h"
+#include "tests/sim/earbud_pair_sim.h"
+#include "tests/sim/fota_service.h"
+#include "tests/support/engine_test_handlers.h"
+
+namespace {
+
+constexpr uint16_t kHandle = 0x0000;
+constexpr uint16_t kVid = 0x1234;
+constexpr uint16_t kPid = 0x5678;
+
+struct Watch {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool verified = false;
+    bool failed = false;
+    std::chrono::steady_clock::time_point programStart, programEnd;
+};
+Watch gWatch;
+
+void onUpdate(int status, int type, const char* message) {
+    const std::string text = message ? message : "";
+    std::lock_guard<std::mutex> lock(gWatch.mutex);
+    if (type == 0x2711 && text == "start task ProgramDiffFotaStorageTask(0x0000)")
+        gWatch.programStart = std::chrono::steady_clock::now();
+    if (type == 0x2711 && text == "start task CheckIntegrityTask(0x0000)") gWatch.programEnd = std::chrono::steady_clock::now();
+    if (type == 0x271B) gWatch.verified = true;
+    if (status == 2 || status == 4) gWatch.failed = true;
+    gWatch.cv.notify_all();
+}
+
+std::vector<uint8_t> imageBytes(size_t size, uint8_t seed) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = 0x2468ACE1u ^ seed;
+    for (auto& b : bytes) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>((x >> 24) & 0x7F);
+    }
+    return bytes;
+}
+
+struct Rig {
+    explicit Rig(size_t imageSize) : path("dz_update_bench_image.bin"), image(imageBytes(imageSize, 1)) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        sim::unplugAll();
+        DazaruSdkManager::getInstance().removeAll();
+        dev = sim::SimDevice::create(kVid, kPid);
+        dev->setRecording(false);
+        pair = std::make_unique<sim::EarbudPairSim>(dev);
+        sim::addDeviceInformation(*pair);
+        service = sim::addFotaService(*pair, dev);
+        service->setRecording(false);
+        service->update(sim::Earbud::Agent, [&](sim::SimFlash& f) {
+            f.reset(0x00080000, static_cast<uint32_t>(imageSize + 0x10000));
+            f.load(imageBytes(imageSize, 2));
+            f.reference = image;
+        });
+        sim::plug(dev);
+        host = std::make_shared<sim::SimHidHost>(kHandle, kVid, kPid);
+        device = std::make_shared<DazaruLocalDevice>(kHandle, host);
+        DazaruSdkManager::getInstance().addEntry(host, device);
+        ok = device->open() == 1;
+        auto fota = FotaDataMap::getInstance().getFotaData(kHandle);
+        FotaDataMap::getInstance().clearDataLists(kHandle);
+        fota->mFotaMode = 1;
+        RegisterUpdateResultCallbackEx(kHandle, &onUpdate);
+        SetDfuAgentFilepathEx(kHandle, path.c_str());
+        SetPingTimerFlagEx(kHandle, 0);
+        std::lock_guard<std::mutex> lock(gWatch.mutex);
+        gWatch.verified = false;
+        gWatch.failed = false;
+    }
+    ~Rig() {
+        device->close();
+        device.reset();
+        host.reset();
+        DazaruSdkManager::getInstance().removeAll();
+        sim::unplugAll();
+        pair.reset();
+        std::remove(path.c_str());
+    }
+    bool runToVerified(int seconds) {
+        StartDataTransferEx(kHandle);
+        std::unique_lock<std::mutex> lock(gWatch.mutex);
+        return gWatch.cv.wait_for(lock, std::chrono::seconds(seconds), [] { return gWatch.verified || gWatch.failed; }) &&
+               gWatch.verified;
+    }
+    std::string path;
+    std::vector<uint8_t> image;
+    std::shared_ptr<sim::SimDevice> dev;
+    std::unique_ptr<sim::EarbudPairSim> pair;
+    std::shared_ptr<sim::FotaService> service;
+    std::shared_ptr<sim::SimHidHost> host;
+    std::shared_ptr<DazaruLocalDevice> device;
+    bool ok = false;
+};
+
+void BM_UpdateThroughput(benchmark::State& state) {
+    constexpr size_t kImage = 1024 * 1024;
+    double kbPerSecond = 0;
+    for (auto _ : state) {
+        Rig rig(kImage);
+        rig.dev->setAnswerPacing(std::chrono::microseconds(1000));
+        if (!rig.ok || !rig.runToVerified(120)) {
+            state.SkipWithError("the update did not reach the integrity check");
+            return;
+        }
+        std::lock_guard<std::mutex> lock(gWatch.mutex);
+        const double seconds = std::chrono::duration<double>(gWatch.programEnd - gWatch.programStart).count();
+        kbPerSecond = static_cast<double>(kImage) / 1000.0 / seconds;
+    }
+    state.counters["KB/s"] = kbPerSecond;
+    std::printf("1 MB update: program phase at %.1f KB/s (goal 52, bound 56.9)\n", kbPerSecond);
+}
+BENCHMARK(BM_UpdateThroughput)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_UpdatePeakHeap(benchmark::State& state) {
+    constexpr size_t kImage = 4 * 1024 * 1024;
+    platform::ScaledClock fast(20.0);
+    int64_t peak = 0;
+    for (auto _ : state) {
+        Rig rig(kImage);
+        platform::setClock(&fast);
+        heapmeter::resetPeak();
+        const int64_t start = heapmeter::current();
+        const bool verified = rig.ok && rig.runToVerified(300);
+        peak = heapmeter::peak() - start;
+        platform::setClock(nullptr);
+        if (!verified) {
+            state.SkipWithError("the update did not reach the integrity check");
+            return;
+        }
+    }
+    state.counters["peak_per_image"] = static_cast<double>(peak) / static_cast<double>(kImage);
+    std::printf("4 MB update: peak heap %lld bytes above the start (%.2f x the image, goal under 3)\n",
+                static_cast<long long>(peak), static_cast<double>(peak) / static_cast<double>(kImage));
+}
+BENCHMARK(BM_UpdatePeakHeap)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+// What the single-device and the earbud-pair update controls share: the send window, the
+// flags the engine steers them by, the clean-up, the cancel, the device's own stop request, its
+// role hand-over and MMI-state notices, the ping timer and the reconnection after the commit.
+// The two controls differ in their chains, their progress, their state evaluation and commit,
+// and in a few values of the shared steps (the Variant).
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/common_control.h"
+#include "fota/fota_settings.h"
+
+class TimerThread;
+
+class FotaControlBase : public DazaruCommonControl {
+public:
+    ~FotaControlBase() override;
+
+    // The next frame for the Tx scheduler, after choosing the window: 4 in active mode or on
+    // an LE Audio dongle link, else 1 with a 200-ms pause per frame.
+    std::vector<uint8_t> getData() override;
+    // The engine's clean-up, then the handle's block lists and counters.
+    void clearResource() override;
+    void destroy() override;
+    bool isNotifyFromDevice(const std::vector<uint8_t>& frame) override;
+    bool isDeviceRhoDone(const std::vector<uint8_t>& frame) override;
+    void stop() override;
+    void stopOnFail() override;
+    bool isDeviceCancelRequest(const std::vector<uint8_t>& frame) override;
+    void setCancelFlag(bool flag) override;
+    void setCommitFlag(bool flag) override;
+    bool isDoingCommit() override;
+    bool isDeviceCancelled() override;
+    bool isUserCancelled() override;
+    void cancelFota() override;
+
+    virtual void startDataTransfer(FotaSettings settings) = 0;
+    virtual void startCommitProcess(int32_t batteryThrd) = 0;
+    virtual void queryFwVersion() = 0;
+    // The host's cancel.
+    virtual void userCancel();
+    // The commit was accepted: wait for the rebooting device.
+    virtual void startReconnect();
+    virtual void StopReconnectTimerTask();
+    // The device is back after the reboot: ask for its state.
+    virtual void notifyConnected() = 0;
+
+    void clearCounter();
+    void startPingTimerTask();
+    void stopPingTimerTask();
+    void StartReconnectTimerTask();
+    // Re-opens the link until the device answers or the attempts run out; blocks its caller.
+    void checkReconnectTask();
+    bool reOpenDevice();
+    void reOpenRemoteDevice();
+    // The connection check of the version query: state 3 is a connected remote device.
+    void onQueryMmiState(uint8_t state);
+    // The check after the reboot.
+    void onReconnectMmiState(uint8_t state);
+
+    std::atomic<bool> mIsDeviceCancelled{false};
+    std::atomic<bool> mIsUserCancelled{false};
+    uint32_t mMaxReconnectCount = 30;
+    std::atomic<bool> mIsReconnected{false};
+    std::atomic<bool> mIsDoingCommit{false};
+    std::atomic<bool> mIsFotaRunning{false};
+    uint32_t mReopenInterval = 3000;
+    uint32_t mMaxPingNoRespCount = 3;
+    uint32_t mPingInterval = 9000;
+    std::atomic<bool> mPingTimerFlag{true};
+
+    // What the shared steps do differently for one device and for an earbud pair.
+    struct Variant {
+        uint8_t pingRole;            // the earbud the ping asks
+        bool cancelBothRoles;        // the cancel names agent and partner
+        int reconnectTimerDelayMs;   // before the reconnect timer starts (route 1)
+        int firstReopenDelayMs;      // before the first re-open (other routes)
+        bool countsFromZero;         // the out-of-expectation lines show count - 1
+        bool logsStopDfu;            // "Stop DFU." when a notice stops the transfer
+        bool stopAnswersOnRoute;     // the answers to a stop request go on the update's route
+    };
+
+protected:
+    FotaControlBase(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host,
+                    const std::string& className, const char* key, const Variant& variant);
+
+    void logStep(const std::string& message) const;
+    // A report through the engine's result delivery.
+    void report(int type, int status, const std::string& message);
+    // The handle's route type (mCmdRecipient).
+    uint32_t routeType() const;
+    // Waits for the library interval; false when the control was stopped meanwhile.
+    bool waitUnlessStopped(int ms);
+    // The stop count at the start of a wait sequence.
+    uint64_t stopCount() const { return mStops.load(); }
+
+private:
+    std::unique_ptr<TimerThread> startedTimer(void (FotaControlBase::*tick)(), uint32_t periodMs);
+    void sendPingReqTask();
+    void checkReconnectCount();
+    void endWaits();
+
+    const Variant mVariant;
+    std::unique_ptr<TimerThread> mFotaPingTimer;
+    std::unique_ptr<TimerThread> mReconnectTimer;
+    std::mutex mTimerMutex;  // leaf lock of the two timers
+    std::atomic<bool> mReconnecting{false};
+    std::atomic<uint64_t> mStops{0};
+    std::mutex mWaitMutex;
+    std::condition_variable mWaitCondition;
+};
