@@ -716,7 +716,7 @@ void DazaruCommonControl::updateResult(BaseMessage& record, ApiRecordId recordId
             log(", step = updateResult. Status: " + statusName(record.status));
         // A time-out drops the device's waiting records before the host hears of it, so that a
         // request the host makes in answer to the time-out is not dropped with them.
-        if (record.status == EngineStatus::Timeout && mApiScheduleListener)
+        if (record.status == EngineStatus::Timeout && mTimeoutClearsApiRecords && mApiScheduleListener)
             mApiScheduleListener->onScheduleClear(std::string(mControlKey));
         doCallbackByThread(record);
         if (mApiScheduleListener) {

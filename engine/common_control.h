@@ -168,6 +168,9 @@ public:
     std::atomic<uint32_t> SLINDING_WINDOW_COUNT{1};
     // Read by the timer start on the Tx side while a handler may change it.
     std::atomic<uint32_t> mRspTimerInterval{2000};
+    // A time-out record drops the device's waiting API records; off for a control that serves
+    // none, so requests queued meanwhile keep their results.
+    std::atomic<bool> mTimeoutClearsApiRecords{true};
     uint16_t mHandle;
     std::string mTag;
     std::shared_ptr<AbstractHost> mHost;

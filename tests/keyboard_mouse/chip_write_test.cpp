@@ -15,7 +15,7 @@
 #include "keyboard_mouse/fota/chip_image.h"
 #include "keyboard_mouse/fota/chip_write.h"
 #include "keyboard_mouse/fota/ru9275_fota_data.h"
-#include "keyboard_mouse/ru9275_fota_control.h"
+#include "keyboard_mouse/fota/ru9275_fota_control.h"
 #include "tests/keyboard_mouse/chip_image_builder.h"
 #include "tests/keyboard_mouse/kbm_fixture.h"
 #include "tests/keyboard_mouse/temp_file.h"

@@ -54,7 +54,12 @@ ChipUpdateSim::ChipUpdateSim(KbmChipSim& chip) : chip_(chip) {
     state_.usbMcuAnswer = {'1', '.', '2', 0};
     chip_.handle(0x3000, [this](const NodeCall&) {
         ChipAnswer a;
-        a.data = statusData();
+        change([&](State& s) {
+            if (s.probesLeft == 0) return;
+            a.none = true;
+            if (s.probesLeft > 0) --s.probesLeft;
+        });
+        if (!a.none) a.data = statusData();
         return a;
     });
     chip_.handle(0x3003, [this](const NodeCall& c) {
@@ -74,7 +79,11 @@ ChipUpdateSim::ChipUpdateSim(KbmChipSim& chip) : chip_(chip) {
             a.status = 1;
             return a;
         }
-        change([&](State& s) { s.switches.push_back(p[0]); });
+        change([&](State& s) {
+            s.switches.push_back(p[0]);
+            if (p[0] == 1 || p[0] == 2) s.activeArea = p[0];
+            s.probesLeft = s.restartProbes;
+        });
         return a;
     });
     chip_.handle(0x1C1D, [this](const NodeCall&) {

@@ -6,6 +6,8 @@
 // The chip has a flash: 0x3001 erases a range to 0xFF, 0x3002 checks a block's CRC-8 with the
 // simulator's own CRC and writes it, answering its status and the block's address (11 bytes);
 // knobs make chosen blocks fail their CRC (once or always), echo another address or answer short.
+// An area switch restarts the chip: the switched-to area becomes the active one, and a chosen
+// number of status queries (or all) go unanswered first.
 //
 //   sim::KbmChipSim chip(pair);
 //   sim::ChipUpdateSim update(chip);
@@ -51,6 +53,10 @@ public:
         Bytes usbMcuAnswer;             // what 0x301A answers after its id
         std::vector<ChipChecksum> checksums;
         std::vector<uint8_t> switches;  // areas of the 0x3004 commands
+        // After a switch the chip restarts: this many status queries go unanswered (-1: every
+        // one), then it answers with the switched-to area active.
+        int restartProbes = 0;
+        int probesLeft = 0;  // of the restart under way
         std::vector<Bytes> fotaStarts;  // payloads of 0x1C08
         // Flash, by 4 KB sector; bytes never written read 0xFF.
         std::map<uint32_t, Bytes> flash;
