@@ -1,5 +1,5 @@
 // Request exports of the host's raw channels (NV read and write, custom commands) and of the
-// UC headset features.
+// UC headset features, and of the device log dump.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -120,3 +120,15 @@ void GetDisInformation(uint16_t handle, uint8_t information_type) {
     queueUc(__func__, handle, ApiId::GET_DIS_INFORMATION, information_type);
 }
 void GetMultiHostName(uint16_t handle) { queueUc(__func__, handle, ApiId::UNNAMED_98); }
+
+// ---- device log dump ----
+
+void StartLogDumpEx(uint16_t handle) {
+    withDevice(__func__, handle,
+               [](DazaruBaseDevice& d) { d.queueApiRecord(ApiId::START_LOG_DUMP, ControlKind::LogDump, 0, 0, {}); });
+}
+
+void TriggerLogDumpEx(uint16_t handle) {
+    withDevice(__func__, handle,
+               [](DazaruBaseDevice& d) { d.queueApiRecord(ApiId::TRIGGER_LOG_DUMP, ControlKind::LogDump, 0, 0, {}); });
+}

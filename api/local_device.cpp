@@ -247,6 +247,20 @@ void DazaruLocalDevice::CheckBoundedDeviceStatus(std::vector<LEAStatusResult> bo
     }
 }
 
+void DazaruLocalDevice::removeRemoteDevice(const std::vector<uint8_t>& address) {
+    RemoteList released;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mListMutex);
+        auto keep = std::stable_partition(remote_device_list_.begin(), remote_device_list_.end(),
+                                          [&](const std::shared_ptr<DazaruRemoteDevice>& d) {
+                                              return d->mRemoteStatus.address != address;
+                                          });
+        std::move(keep, remote_device_list_.end(), std::back_inserter(released));
+        remote_device_list_.erase(keep, remote_device_list_.end());
+        log(", variable = remote_device_list_ count: " + std::to_string(remote_device_list_.size()));
+    }
+}
+
 void DazaruLocalDevice::syncRemoteDeviceList(std::vector<LEAStatusResult> connected) {
     RemoteList released;
     {

@@ -29,6 +29,8 @@ public:
     void UpdateRemoteDeviceStatus(LEAStatusResult& report);
     void CheckBoundedDeviceStatus(std::vector<LEAStatusResult> bonded);
     void syncRemoteDeviceList(std::vector<LEAStatusResult> connected);
+    // Removes the remote device with that address, if there is one.
+    void removeRemoteDevice(const std::vector<uint8_t>& address);
 
     std::shared_ptr<DazaruBaseDevice> findRemoteDevice(uint16_t handle) const override;
     bool hasRemoteDevices() const override;

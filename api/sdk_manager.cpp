@@ -193,6 +193,10 @@ void DazaruSdkManager::checkBondedDeviceStatus(uint16_t handle, const std::vecto
     if (const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle)) dongle->CheckBoundedDeviceStatus(records);
 }
 
+void DazaruSdkManager::removeRemoteDevice(uint16_t handle, const std::vector<uint8_t>& address) {
+    if (const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle)) dongle->removeRemoteDevice(address);
+}
+
 void DazaruSdkManager::setStoredName(uint16_t handle, const std::vector<uint8_t>& name) {
     if (const std::shared_ptr<DazaruBaseDevice> remote = receivingDevice(handle, static_cast<uint8_t>(handle & 0xFF)))
         remote->setStoredName(name);

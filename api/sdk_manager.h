@@ -76,6 +76,7 @@ public:
     void updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report) override;
     void syncRemoteDeviceList(uint16_t handle, const std::vector<LEAStatusResult>& records) override;
     void checkBondedDeviceStatus(uint16_t handle, const std::vector<LEAStatusResult>& records) override;
+    void removeRemoteDevice(uint16_t handle, const std::vector<uint8_t>& address) override;
     void setStoredName(uint16_t handle, const std::vector<uint8_t>& name) override;
     void deliverLeaResult(uint16_t handle, BaseMessage& record, ApiRecordId recordId) override;
     bool isDoingCommit(uint16_t handle) const override;

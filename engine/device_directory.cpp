@@ -19,6 +19,7 @@ public:
     void updateRemoteDeviceStatus(uint16_t, const LEAStatusResult&) override {}
     void syncRemoteDeviceList(uint16_t, const std::vector<LEAStatusResult>&) override {}
     void checkBondedDeviceStatus(uint16_t, const std::vector<LEAStatusResult>&) override {}
+    void removeRemoteDevice(uint16_t, const std::vector<uint8_t>&) override {}
     void setStoredName(uint16_t, const std::vector<uint8_t>&) override {}
     void deliverLeaResult(uint16_t, BaseMessage&, ApiRecordId) override {}
     bool isDoingCommit(uint16_t) const override { return false; }

@@ -46,6 +46,8 @@ public:
     // Among the entries of the records' link types keeps those matching a record by address and
     // link type; removes every entry left unbonded.
     virtual void checkBondedDeviceStatus(uint16_t handle, const std::vector<LEAStatusResult>& records) = 0;
+    // Removes the entry with that address, if there is one.
+    virtual void removeRemoteDevice(uint16_t handle, const std::vector<uint8_t>& address) = 0;
     // Writes a name into the stored name block of the remote device with that handle.
     virtual void setStoredName(uint16_t handle, const std::vector<uint8_t>& name) = 0;
     // Delivers a record through the LE Audio control of the handle's local device (made when it

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "custom/dump_info.h"
+#include "engine/locked_queue.h"
 #include "mmi/device_info.h"
 
 // What packets, tasks and controls read and write of a device: the fields its queries fill
@@ -41,4 +43,12 @@ public:
     // the receive thread and copied out by host threads, so both hold mDeviceInfoMutex.
     std::vector<DeviceInfo> mDeviceInfoList;
     mutable std::mutex mDeviceInfoMutex;
+
+    // The dump stores: the region range of each dump type (mini dump first), the regions found
+    // (in query order), both under mDumpMutex; and the pages read, 256 bytes each followed by
+    // the dump type and region bytes, handed to the dump writer.
+    std::vector<DumpInfo> mDumpRegionList;
+    std::vector<DumpInfo> mDumpInfoList;
+    mutable std::mutex mDumpMutex;
+    LockedQueue<std::vector<uint8_t>> mDumpPageQueue;
 };

@@ -10,7 +10,8 @@
  * Each --setting reads (touch) or changes (touch=0) one setting of the device once it is up;
  * settings_commands.h lists them, eq_commands.h the EQ commands (eq lists the stored EQs). A raw
  * NV read or write or a frame of one's own goes the same way (custom_commands.h) and prints the
- * result's bytes.
+ * result's bytes, and so does a log dump of the device into the current directory
+ * (dump_commands.h).
  *
  * Except for the keyboard/mouse chip it then prints the device information and the battery.
  *
@@ -34,6 +35,7 @@
 
 #include "DazaruHidCoreLib.h"
 #include "custom_commands.h"
+#include "dump_commands.h"
 #include "device_report.h"
 #include "eq_commands.h"
 #include "firmware_update.h"
@@ -139,9 +141,14 @@ static void usage(const char* program) {
             "  --setting    NAME reads a setting, NAME=VALUE changes it (sidetone=ONOFF,LEVEL);\n"
             "               names: %s;\n"
             "               the EQ: %s;\n"
-            "               or a raw command: %s (KEY a number, HEX pairs of hex digits)\n"
-            "  --image-info what the image file holds, read without a device\n",
-            program, dz_setting_names, dz_eq_command_names, dz_custom_command_names);
+            "               or a raw command: %s (KEY a number, HEX pairs of hex digits);
+"
+            "               or a dump into the current directory: %s
+"
+            "  --image-info what the image file holds, read without a device
+",
+            program, dz_setting_names, dz_eq_command_names, dz_custom_command_names,
+            dz_dump_command_names);
 }
 
 static int parse_number(const char* text, long* out) {
@@ -258,6 +265,7 @@ int main(int argc, char** argv) {
         int done = dz_run_setting_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_eq_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) done = dz_run_custom_command((uint16_t)handle, settings[i], wait_ms);
+        if (done < 0) done = dz_run_dump_command((uint16_t)handle, settings[i], wait_ms);
         if (done < 0) {
             fprintf(stderr, "unknown setting command: %s\n", settings[i]);
             usage(argv[0]);

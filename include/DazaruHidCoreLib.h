@@ -371,6 +371,18 @@ DZ_API void SetAinrStatus(uint16_t handle, uint8_t value);
 DZ_API void GetDisInformation(uint16_t handle, uint8_t information_type);
 DZ_API void GetMultiHostName(uint16_t handle);
 
+/* ---- Device log dump ---- */
+
+/* Reads the device's mini dumps and exception logs into files in the current directory, one a
+ * region: "MiniDump<region>_<yymmdd_HHMMSS>.minidumpraw" and
+ * "ExceptionLog_<region>_<yymmdd_HHMMSS>.minilog". Each page read reports {10017, STATUS_NOTIFY,
+ * "written/total"}; the dump ends with {10017, STATUS_SUCCESS, "n/n"}, or STATUS_FAIL with
+ * "write dump file fail: <the first file not written>", "dump too large" or the failure of a
+ * command. */
+DZ_API void StartLogDumpEx(uint16_t handle);
+/* Asks the device to produce a dump; {-1, STATUS_SUCCESS} when it has. */
+DZ_API void TriggerLogDumpEx(uint16_t handle);
+
 /* ---- Result fetching and stored state ---- */
 
 /* The device information of one side (agent earbud, partner earbud or a single device), as

@@ -34,6 +34,8 @@ Clock& systemClock() {
     return instance;
 }
 
+int64_t Clock::wallClockTicks() { return raw::wallClockTicks(); }
+
 ScaledClock::ScaledClock(double factor) : factor_(factor > 0 ? factor : 1.0), origin_(raw::monotonicTicks()) {}
 
 int64_t ScaledClock::monotonicTicks() {
@@ -57,6 +59,8 @@ Clock& clock() {
 }
 
 int64_t monotonicTicks() { return clock().monotonicTicks(); }
+
+int64_t wallClockTicks() { return clock().wallClockTicks(); }
 
 void sleepMs(int64_t ms) { clock().sleepMs(ms); }
 

@@ -18,6 +18,9 @@ public:
     virtual void sleepMs(int64_t ms) = 0;
     // The real duration a runtime wait (condition variable) uses for a library interval.
     virtual std::chrono::nanoseconds realDuration(int64_t ms) = 0;
+    // Wall-clock ticks (100 ns) since 1970-01-01 UTC: the operating system's unless a clock
+    // puts the library at another time.
+    virtual int64_t wallClockTicks();
 };
 
 // The operating system's clock.
@@ -42,7 +45,8 @@ void setClock(Clock* clock);
 Clock& clock();
 
 int64_t monotonicTicks();
-// Wall-clock ticks (100 ns) since 1970-01-01 UTC, for times printed in log lines.
+// Wall-clock ticks (100 ns) since 1970-01-01 UTC of the library's clock, for times printed in
+// log lines and written into file names.
 int64_t wallClockTicks();
 void sleepMs(int64_t ms);
 std::chrono::nanoseconds realDuration(int64_t ms);

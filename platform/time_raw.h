@@ -9,6 +9,8 @@ namespace raw {
 int64_t monotonicTicks();
 // Blocks for that many 100-ns ticks; 0 and negative return at once.
 void sleepTicks(int64_t ticks);
+// The OS's wall clock: 100-ns ticks since 1970-01-01 UTC.
+int64_t wallClockTicks();
 
 }  // namespace raw
 }  // namespace platform

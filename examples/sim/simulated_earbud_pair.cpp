@@ -10,6 +10,7 @@
 #include "examples/sim/simulated_earbud_info.h"
 #include "tests/sim/common_queries_service.h"
 #include "tests/sim/device_info_service.h"
+#include "tests/sim/dump_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/fota_service.h"
 #include "tests/sim/eq_handlers.h"
@@ -28,6 +29,7 @@ struct PluggedPair {
     std::shared_ptr<sim::FotaService> fota;
     std::shared_ptr<sim::EqDevice> eq;
     std::shared_ptr<sim::UcStore> uc;
+    std::shared_ptr<sim::DumpStore> dumps;
 };
 
 std::mutex gMutex;
@@ -65,6 +67,14 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid) {
         return features->handle(side, c, weak);
     });
     plugged.uc = sim::addUcFeatures(*plugged.pair);
+    // A mini dump of two pages in region 0 and an exception log of one page in region 1.
+    plugged.dumps = sim::addDumps(*plugged.pair);
+    plugged.dumps->update([](sim::DumpState& s) {
+        s.ranges[1] = {0, 0};
+        s.ranges[0] = {1, 1};
+        s.regions[{1, 0}] = {0x00010000, 512};
+        s.regions[{0, 1}] = {0x00020000, 256};
+    });
     // One host on the LE link: 7 header bytes, the name's length, the name.
     plugged.uc->update(sim::Earbud::Agent, [](sim::UcState& s) {
         s.leNames = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 'P', 'C', '-', '1'};

@@ -20,13 +20,13 @@ void sleepTicks(int64_t ticks) {
     while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
-}  // namespace raw
-
 int64_t wallClockTicks() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100;
 }
+
+}  // namespace raw
 
 void requestTimerResolution() {
     // Linux sleeps are already as fine as the scheduler allows.

@@ -43,14 +43,14 @@ void sleepTicks(int64_t ticks) {
     CloseHandle(timer);
 }
 
-}  // namespace raw
-
 int64_t wallClockTicks() {
     FILETIME ft;
     GetSystemTimeAsFileTime(&ft);
     const int64_t since1601 = static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
     return since1601 - kFileTimeTo1970;
 }
+
+}  // namespace raw
 
 void requestTimerResolution() {
     TIMECAPS caps;

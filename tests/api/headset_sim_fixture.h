@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,20 @@ constexpr int kStatusTimeout = 2;
 constexpr int kStatusCancel = 3;
 constexpr int kStatusFail = 4;
 constexpr int kStatusNotify = 9;
+
+// The scaled clock with a wall clock that a test may set (0: the operating system's).
+class SettableWallClock : public platform::ScaledClock {
+public:
+    using platform::ScaledClock::ScaledClock;
+    int64_t wallClockTicks() override {
+        const int64_t set = wall_.load();
+        return set != 0 ? set : platform::systemClock().wallClockTicks();
+    }
+    void setWall(int64_t ticks) { wall_ = ticks; }
+
+private:
+    std::atomic<int64_t> wall_{0};
+};
 
 class HeadsetSimFixture : public ::testing::Test {
 protected:
@@ -133,17 +148,9 @@ protected:
         return r.empty() ? Event{} : r.back();
     }
     // The frames sent to the device (channel first, then the Vove frame).
-    std::vector<Bytes> sentFrames() const {
-        std::vector<Bytes> out;
-        for (const sim::SimFrame& f : dev->commands()) {
-            Bytes b{f.channel};
-            b.insert(b.end(), f.bytes.begin(), f.bytes.end());
-            out.push_back(b);
-        }
-        return out;
-    }
+    std::vector<Bytes> sentFrames() const { return ctltest::sentFrames(*dev); }
 
-    platform::ScaledClock clock_;
+    SettableWallClock clock_;
     const uint16_t handle_;
     const uint32_t connectedDeviceType_;
     ctltest::Recorder rec;

@@ -203,6 +203,17 @@ inline std::vector<std::shared_ptr<BaseVovePacket>> makePackets(uint16_t handle,
     return v;
 }
 
+// The frames the simulated device was sent: the channel byte, then the Vove frame.
+inline std::vector<Bytes> sentFrames(const sim::SimDevice& dev) {
+    std::vector<Bytes> out;
+    for (const sim::SimFrame& f : dev.commands()) {
+        Bytes b{f.channel};
+        b.insert(b.end(), f.bytes.begin(), f.bytes.end());
+        out.push_back(b);
+    }
+    return out;
+}
+
 // Polls (bounded) until cond holds; for states that no callback announces.
 inline bool eventually(const std::function<bool()>& cond, int realMs = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);

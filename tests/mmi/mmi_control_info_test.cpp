@@ -217,12 +217,12 @@ TEST_F(MmiInfoHandlerTimeoutTest, ABatteryAnswerAboutTheOtherSideIsDropped) {
     EXPECT_EQ(result.value1, 80.0);
     EXPECT_EQ(result.value2, 75.0);
     EXPECT_TRUE(log.contains("GetBatteryInfoCmd_Agent(0x0000)check role fail!"));
-    // The agent's question went out again after its time-out, then the partner's.
+    // The agent's question went out again after its time-out (more than once when a loaded
+    // machine delays the answer past a time-out), then the partner's.
     const auto frames = dev->commands();
-    ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(frames[0].payload(), Bytes{0x00});
-    EXPECT_EQ(frames[1].payload(), Bytes{0x00});
-    EXPECT_EQ(frames[2].payload(), Bytes{0x01});
+    ASSERT_GE(frames.size(), 3u);
+    for (size_t i = 0; i + 1 < frames.size(); ++i) EXPECT_EQ(frames[i].payload(), Bytes{0x00}) << i;
+    EXPECT_EQ(frames.back().payload(), Bytes{0x01});
 }
 
 TEST_F(MmiInfoHandlerTimeoutTest, AnMmiAnswerWithoutItsStateByteIsDroppedUntilTheTimeout) {

@@ -17,6 +17,11 @@ constexpr uint16_t kBisQos = 0x2221;
 constexpr uint16_t kBisCode = 0x2222;
 constexpr uint16_t kGetStreamMode = 0x2206;
 constexpr uint16_t kSetStreamMode = 0x2205;
+constexpr uint16_t kScan = 0x2C90;
+constexpr uint16_t kConnect = 0x2C92;
+constexpr uint16_t kDeviceStatus = 0x2C93;
+constexpr uint16_t kActiveDevice = 0x2C95;
+constexpr uint16_t kRemovePaired = 0x2C97;
 constexpr uint8_t kRead = 0x00;
 constexpr uint8_t kWrite = 0x01;
 
@@ -32,10 +37,12 @@ size_t fieldWidth(uint16_t cmdId) {
 constexpr size_t kAddressLength = 7;
 constexpr size_t kHeaderLength = 6;  // start, type, length, id
 constexpr uint8_t kFail = 0x01;
+constexpr uint8_t kUnknown = 0xFF;
 
 const uint16_t kCommands[] = {kGetLinkType,  kSetLinkType,     kConnectedList, kPairedList, kDeviceName,
                               kAgentChannel, kBroadcastDevice, kBisName,       kBisQos,     kBisCode,
-                              kGetStreamMode, kSetStreamMode};
+                              kGetStreamMode, kSetStreamMode, kScan,        kConnect,    kDeviceStatus,
+                              kActiveDevice, kRemovePaired};
 }  // namespace
 
 void DongleStore::setReportedLinkType(uint8_t linkType) {
@@ -103,6 +110,36 @@ void DongleStore::wrongEcho(uint16_t cmdId, bool on) {
     wrongEchoes_[cmdId] = on;
 }
 
+void DongleStore::answerStatus(uint16_t cmdId, uint8_t status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statuses_[cmdId] = status;
+}
+
+void DongleStore::clearStatus(uint16_t cmdId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statuses_.erase(cmdId);
+}
+
+uint8_t DongleStore::activeDevice() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return active_;
+}
+
+void DongleStore::setActiveDevice(uint8_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    active_ = id;
+}
+
+bool DongleStore::scanning() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scanning_;
+}
+
+uint16_t DongleStore::scanDuration() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scanDuration_;
+}
+
 void DongleStore::silence(uint16_t cmdId, bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
     silenced_[cmdId] = on;
@@ -127,13 +164,73 @@ Bytes DongleStore::echoedAddress(const Bytes& address) const {
     return echoed;
 }
 
+bool DongleStore::flipsEcho(uint16_t cmdId) const {
+    const auto wrong = wrongEchoes_.find(cmdId);
+    return wrong != wrongEchoes_.end() && wrong->second;
+}
+
+const DongleEntry* DongleStore::known(const Bytes& address) const {
+    for (const auto& list : lists_)
+        for (const DongleEntry& e : list.second)
+            if (e.address == address) return &e;
+    return nullptr;
+}
+
+Bytes DongleStore::connectAnswer(const NodeCall& c) {
+    const Bytes p = c.command.payload();
+    if (p.size() != 1 + kAddressLength || p[0] > 1) return c.response(kFail, {});
+    const Bytes address(p.begin() + 1, p.end());
+    DongleEntry entry;
+    if (const DongleEntry* e = known(address)) {
+        entry = *e;
+    } else {
+        entry.address = address;
+        uint8_t id = 1;
+        while (std::any_of(lists_.begin(), lists_.end(), [&](const auto& list) {
+            return std::any_of(list.second.begin(), list.second.end(),
+                               [&](const DongleEntry& other) { return other.remoteId == id; });
+        }))
+            ++id;
+        entry.remoteId = id;
+    }
+    std::vector<DongleEntry>& connected = lists_[{DongleList::Connected, selected_}];
+    connected.erase(std::remove_if(connected.begin(), connected.end(),
+                                   [&](const DongleEntry& e) { return e.address == address; }),
+                    connected.end());
+    if (p[0] == 1) connected.push_back(entry);
+    Bytes indication{0x00, p[0]};
+    indication.insert(indication.end(), address.begin(), address.end());
+    indication.insert(indication.end(), {entry.remoteId, entry.status1});
+    followUp_ = frame::vove(0x05, 0x5D, kConnect, indication);
+    Bytes body{p[0]};
+    const Bytes echoed = echoedAddress(address);
+    body.insert(body.end(), echoed.begin(), echoed.end());
+    return c.response(0x00, body);
+}
+
+Bytes DongleStore::statusAnswer(const NodeCall& c) {
+    const Bytes p = c.command.payload();
+    const DongleEntry* e = p.size() == kAddressLength ? known(p) : nullptr;
+    if (!e) return c.response(kUnknown, {});
+    Bytes body = echoedAddress(e->address);
+    body.insert(body.end(), {e->remoteId, e->status1, e->status2});
+    return c.response(0x00, body);
+}
+
+Bytes DongleStore::activeAnswer(const NodeCall& c) {
+    const Bytes p = c.command.payload();
+    if (p.size() != 2 || (p[0] != kRead && p[0] != kWrite)) return c.response(kFail, {});
+    const uint8_t echo = static_cast<uint8_t>(flipsEcho(kActiveDevice) ? p[0] ^ 0x01 : p[0]);
+    if (p[0] == kRead) return c.response(0x00, {echo, active_});
+    active_ = p[1];
+    return c.response(0x00, {echo});
+}
+
 Bytes DongleStore::broadcastAnswer(const NodeCall& c) {
     const uint16_t id = c.command.cmdId();
     const Bytes p = c.command.payload();
     if (p.empty() || (p[0] != kRead && p[0] != kWrite)) return c.response(kFail, {});
-    const auto wrong = wrongEchoes_.find(id);
-    const bool flip = wrong != wrongEchoes_.end() && wrong->second;
-    const uint8_t echo = static_cast<uint8_t>(flip ? p[0] ^ 0x01 : p[0]);
+    const uint8_t echo = static_cast<uint8_t>(flipsEcho(id) ? p[0] ^ 0x01 : p[0]);
     if (p[0] == kRead) {
         Bytes body{echo};
         const auto it = broadcast_.find(id);
@@ -185,6 +282,25 @@ Bytes DongleStore::answerOf(const NodeCall& c) {
     case kBisName:
     case kBisQos:
     case kBisCode: return broadcastAnswer(c);
+    case kScan:
+        if (p.size() != 3) return c.response(kFail, {});
+        scanning_ = p[0] == 1;
+        scanDuration_ = static_cast<uint16_t>(p[1] | p[2] << 8);
+        return c.response(0x00, {});
+    case kConnect: return connectAnswer(c);
+    case kDeviceStatus: return statusAnswer(c);
+    case kActiveDevice: return activeAnswer(c);
+    case kRemovePaired: {
+        if (p.size() != kAddressLength) return c.response(kFail, {});
+        for (auto& list : lists_) {
+            if (list.first.first != DongleList::Paired) continue;
+            auto& entries = list.second;
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&](const DongleEntry& e) { return e.address == p; }),
+                          entries.end());
+        }
+        return c.response(0x00, echoedAddress(p));
+    }
     case kGetStreamMode: return c.response(0x00, {streamMode_});
     case kSetStreamMode:
         if (p.size() != 1) return c.response(kFail, {});
@@ -203,11 +319,18 @@ Bytes DongleStore::handle(const NodeCall& c) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto silent = silenced_.find(c.command.cmdId());
     if (silent != silenced_.end() && silent->second) return {};
+    followUp_.clear();
     Bytes answer = answerOf(c);
+    const auto status = statuses_.find(c.command.cmdId());
+    if (status != statuses_.end() && answer.size() > kHeaderLength) answer[kHeaderLength] = status->second;
     const auto cut = cuts_.find(c.command.cmdId());
-    if (answer.size() < kHeaderLength || cut == cuts_.end() || cut->second >= answer.size()) return answer;
-    const Bytes payload(answer.begin() + kHeaderLength, answer.begin() + static_cast<std::ptrdiff_t>(cut->second));
-    return frame::vove(answer[0], answer[1], c.command.cmdId(), payload);
+    if (answer.size() >= kHeaderLength && cut != cuts_.end() && cut->second < answer.size()) {
+        const Bytes payload(answer.begin() + kHeaderLength, answer.begin() + static_cast<std::ptrdiff_t>(cut->second));
+        answer = frame::vove(answer[0], answer[1], c.command.cmdId(), payload);
+    }
+    // The stream carries the follow-up right behind the answer.
+    answer.insert(answer.end(), followUp_.begin(), followUp_.end());
+    return answer;
 }
 
 std::shared_ptr<DongleStore> addDongle(EarbudPairSim& pair) {

@@ -18,6 +18,16 @@
 // the device, a 34-, 3- or 16-byte field for name, QoS and code). The LE stream mode: 0x2206
 // answers it, 0x2205 (payload: the mode) sets it; notifyStreamMode reports it unasked.
 //
+// A remote device's status (0x2C93, payload: the address): status 0, the address, its remote id
+// and two status bytes when some list holds it, status 0xFF alone when none does (this replaces
+// the common queries' probe answer). Scan (0x2C90, payload: scan byte, u16 duration): the status.
+// Connect (0x2C92, payload: flag, address): status, the flag, the address; then the connection
+// indication (type 0x5D, id 0x2C92: 00, the state, the address, remote id, first status byte),
+// the device joining (flag 1) or leaving (flag 0) the selected link type's connected list; a new
+// address gets the next free remote id. Paired-record removal (0x2C97, payload: the address): the
+// address leaves every paired list; status and the address. Active device (0x2C95): a read
+// (00 FF) answers echo 00 and the active id, a select (01, id) echo 01.
+//
 // Add it after the common queries: on the local node it takes over 0x0CD4, answering the node's
 // own agent channel on channel 0x00 as they do.
 // Answers (after the status byte): 0x2CB3 the reported link type; 0x2CB2 (payload: the link
@@ -74,8 +84,17 @@ public:
     void cutAnswer(uint16_t cmdId, size_t n);
     // Commands of cmdId get no answer while on.
     void silence(uint16_t cmdId, bool on);
-    // Broadcast answers of cmdId echo the other operation byte while on.
+    // Broadcast and active-device answers of cmdId echo the other operation byte while on.
     void wrongEcho(uint16_t cmdId, bool on);
+    // Answers of cmdId carry this status byte, whatever they hold after it; lifted by clearStatus.
+    void answerStatus(uint16_t cmdId, uint8_t status);
+    void clearStatus(uint16_t cmdId);
+
+    uint8_t activeDevice() const;
+    void setActiveDevice(uint8_t id);
+    // What the last scan command asked (no scan, 0 before any).
+    bool scanning() const;
+    uint16_t scanDuration() const;
 
     // The answer to a command of the dongle's (empty: none).
     Bytes handle(const NodeCall& call);
@@ -84,6 +103,12 @@ private:
     Bytes answerOf(const NodeCall& call);
     Bytes echoedAddress(const Bytes& address) const;
     Bytes broadcastAnswer(const NodeCall& call);
+    Bytes connectAnswer(const NodeCall& call);
+    Bytes statusAnswer(const NodeCall& call);
+    Bytes activeAnswer(const NodeCall& call);
+    // The entry of some list with that address, or null.
+    const DongleEntry* known(const Bytes& address) const;
+    bool flipsEcho(uint16_t cmdId) const;
 
     EarbudPairSim* pair_ = nullptr;
     mutable std::mutex mutex_;
@@ -99,6 +124,12 @@ private:
     std::map<uint16_t, Bytes> broadcast_;
     std::map<uint16_t, bool> wrongEchoes_;
     uint8_t streamMode_ = 0;
+    std::map<uint16_t, uint8_t> statuses_;
+    uint8_t active_ = 0;
+    bool scanning_ = false;
+    uint16_t scanDuration_ = 0;
+    // Sent after the answer of the command being handled.
+    Bytes followUp_;
 
     friend std::shared_ptr<DongleStore> addDongle(EarbudPairSim& pair);
 };
