@@ -141,12 +141,9 @@ static void usage(const char* program) {
             "  --setting    NAME reads a setting, NAME=VALUE changes it (sidetone=ONOFF,LEVEL);\n"
             "               names: %s;\n"
             "               the EQ: %s;\n"
-            "               or a raw command: %s (KEY a number, HEX pairs of hex digits);
-"
-            "               or a dump into the current directory: %s
-"
-            "  --image-info what the image file holds, read without a device
-",
+            "               or a raw command: %s (KEY a number, HEX pairs of hex digits);\n"
+            "               or a dump into the current directory: %s\n"
+            "  --image-info what the image file holds, read without a device\n",
             program, dz_setting_names, dz_eq_command_names, dz_custom_command_names,
             dz_dump_command_names);
 }
