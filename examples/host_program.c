@@ -2,7 +2,7 @@
  * and the log lines up to a chosen level, and closes again.
  *
  *   dazaru_host --vid 0x1234 --pid 0x5678 [--target N] [--type N] [--log-level N] [--wait-ms N]
- *               [--setting COMMAND]... [--image-info PATH] [--update IMAGE [--partner IMAGE]]
+ *               [--setting COMMAND]... [--update IMAGE [--partner IMAGE]] [--image-info PATH]
  *
  * --image-info prints what an image file holds (package, USB MCU and keyboard/mouse chip
  * image information), without a device.
@@ -133,7 +133,7 @@ static void print_image_info(const char* path) {
 static void usage(const char* program) {
     fprintf(stderr,
             "usage: %s --vid ID --pid ID [--target N] [--type N] [--log-level N] [--wait-ms N]\n"
-            "          [--setting COMMAND]... [--image-info PATH] [--update IMAGE [--partner IMAGE]]\n"
+            "          [--setting COMMAND]... [--update IMAGE [--partner IMAGE]] [--image-info PATH]\n"
             "  --target     target device (default 0; 12 = keyboard/mouse chip)\n"
             "  --type       connected-device type (default 0: the device on the USB link)\n"
             "  --log-level  print log lines up to this level: -1 none, 0 errors, 1 inputs, 2 steps (default 1)\n"
@@ -160,25 +160,25 @@ int main(int argc, char** argv) {
     long vid = DEFAULT_VID, pid = DEFAULT_PID, target = 0, type = 0, level = 1, wait_ms = 3000;
     const char* settings[32];
     int setting_count = 0;
-    const char* image_info = NULL;
-    const char* make_chip_image = NULL;
     const char* update_image = NULL;
     const char* partner_image = NULL;
+    const char* image_info = NULL;
+    const char* make_chip_image = NULL;
     for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "--image-info") || !strcmp(argv[i], "--make-chip-image") ||
-            !strcmp(argv[i], "--update") || !strcmp(argv[i], "--partner")) {
+        if (!strcmp(argv[i], "--update") || !strcmp(argv[i], "--partner") ||
+            !strcmp(argv[i], "--image-info") || !strcmp(argv[i], "--make-chip-image")) {
             if (i + 1 >= argc) {
                 usage(argv[0]);
                 return 2;
             }
-            if (!strcmp(argv[i], "--image-info"))
-                image_info = argv[++i];
-            else if (!strcmp(argv[i], "--make-chip-image"))
-                make_chip_image = argv[++i];
-            else if (!strcmp(argv[i], "--update"))
+            if (!strcmp(argv[i], "--update"))
                 update_image = argv[++i];
-            else
+            else if (!strcmp(argv[i], "--partner"))
                 partner_image = argv[++i];
+            else if (!strcmp(argv[i], "--image-info"))
+                image_info = argv[++i];
+            else
+                make_chip_image = argv[++i];
             continue;
         }
         if (!strcmp(argv[i], "--setting")) {

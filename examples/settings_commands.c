@@ -103,10 +103,10 @@ static const struct setting g_settings[] = {
     {"factory-reset", 5004, 0, 0, SetFactoryResetEx, NULL, NULL},
     {"anc", 1003, 0, 0, GetAncSettingsEx, NULL, show_anc},
     {"audio-capability", 9000, 0, 0, GetAudioFeatureCapability, NULL, show_audio_capability},
+    {"gestures", 4001, 0, 0, GetGestureStatusEx, NULL, show_gestures},
     {"report-rate", 30004, 30003, 1, KBGetReportRate, set_report_rate, NULL},
     {"dpi", 30012, 30011, 2, MouseGetDPI, set_dpi, NULL},
     {"battery", 30022, 0, 0, MouseGetBattery, NULL, NULL},
-    {"gestures", 4001, 0, 0, GetGestureStatusEx, NULL, show_gestures},
     /* A UC set reports the default record, type -1. */
     {"busy-light", 20009, -1, 1, GetBusyLightStatus, set_busy_light, NULL},
 };
