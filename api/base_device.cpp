@@ -20,7 +20,7 @@
 #include "fota/fota_control.h"
 #include "fota/lea_fota_control.h"
 #include "keyboard_mouse/ru9275_control.h"
-#include "keyboard_mouse/ru9275_fota_control.h"
+#include "keyboard_mouse/fota/ru9275_fota_control.h"
 #include "lea/lea_control.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "libLinker/host/abstract_host.h"

@@ -13,7 +13,7 @@
 #include "fota/fota_control.h"
 #include "fota/fota_settings.h"
 #include "fota/lea_fota_control.h"
-#include "keyboard_mouse/ru9275_fota_control.h"
+#include "keyboard_mouse/fota/ru9275_fota_control.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "relay_fota/lea_relay_fota_control.h"
 #include "relay_fota/relay_fota_control.h"
@@ -64,7 +64,7 @@ struct ChipOps {
     static void commit(DazaruCommonControl& c, int32_t thrd) { of(c).startCommitProcess(thrd); }
     static void cancel(DazaruCommonControl& c) {
         DazaruRU9275FotaControl& chip = of(c);
-        chip.mIsUserCancelled = true;
+        chip.mIsUserCancel = 1;
         LogSinkRegistry::logStep(chip.mHandle, chip.mTag, "User Cancelled");
         chip.cancelFota();
     }

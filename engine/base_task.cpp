@@ -21,6 +21,8 @@ std::vector<std::shared_ptr<BaseVovePacket>> DazaruBaseTask::getTaskCmdList() { 
 
 void DazaruBaseTask::genTaskCmdList() {}
 
+bool DazaruBaseTask::takeReplacedCmdList(std::vector<std::shared_ptr<BaseVovePacket>>&) { return false; }
+
 const VoveBaseResult* DazaruBaseTask::resultOf(const BaseVovePacket& cmd) const {
     const auto it = mResultMap.find(cmd.mName);
     return it == mResultMap.end() ? nullptr : it->second.get();

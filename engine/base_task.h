@@ -31,6 +31,9 @@ public:
     virtual void setResults(const std::string& key, const std::vector<std::shared_ptr<VoveBaseResult>>& records);
     virtual std::vector<std::shared_ptr<BaseVovePacket>> getTaskCmdList();
     virtual void genTaskCmdList();
+    // A task that rebuilt its command list from an answer (in setResults) hands the new list over
+    // once; the control then sends it in place of the commands still waiting. False: none.
+    virtual bool takeReplacedCmdList(std::vector<std::shared_ptr<BaseVovePacket>>& out);
 
     // The record filed under the command's name, or null.
     const VoveBaseResult* resultOf(const BaseVovePacket& cmd) const;

@@ -416,6 +416,13 @@ std::recursive_mutex& DazaruCommonControl::taskMutex() const { return mMutex; }
 
 size_t DazaruCommonControl::waitingCommandCount() const { return mTaskCmdQueue.size(); }
 
+void DazaruCommonControl::replaceWaitingCommands(const std::vector<std::shared_ptr<BaseVovePacket>>& packets) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    log(", step = replaceWaitingCommands, variable = count: " + std::to_string(packets.size()));
+    mTaskCmdQueue.clear();
+    for (const auto& packet : packets) mTaskCmdQueue.push(packet);
+}
+
 size_t DazaruCommonControl::queuedTaskCount() const { return mTaskQueue.size(); }
 
 std::vector<std::string> DazaruCommonControl::windowCommandNames() const {
@@ -709,7 +716,7 @@ void DazaruCommonControl::updateResult(BaseMessage& record, ApiRecordId recordId
             log(", step = updateResult. Status: " + statusName(record.status));
         // A time-out drops the device's waiting records before the host hears of it, so that a
         // request the host makes in answer to the time-out is not dropped with them.
-        if (record.status == EngineStatus::Timeout && mApiScheduleListener)
+        if (record.status == EngineStatus::Timeout && mTimeoutClearsApiRecords && mApiScheduleListener)
             mApiScheduleListener->onScheduleClear(std::string(mControlKey));
         doCallbackByThread(record);
         if (mApiScheduleListener) {

@@ -151,6 +151,8 @@ public:
     std::recursive_mutex& taskMutex() const;
     // Commands of the current task not yet in the window.
     size_t waitingCommandCount() const;
+    // Drops those commands and queues these in their place, in order.
+    void replaceWaitingCommands(const std::vector<std::shared_ptr<BaseVovePacket>>& packets);
     // Tasks waiting behind the current one.
     size_t queuedTaskCount() const;
     // The names of the packets in the window, in send order.
@@ -166,6 +168,9 @@ public:
     std::atomic<uint32_t> SLINDING_WINDOW_COUNT{1};
     // Read by the timer start on the Tx side while a handler may change it.
     std::atomic<uint32_t> mRspTimerInterval{2000};
+    // A time-out record drops the device's waiting API records; off for a control that serves
+    // none, so requests queued meanwhile keep their results.
+    std::atomic<bool> mTimeoutClearsApiRecords{true};
     uint16_t mHandle;
     std::string mTag;
     std::shared_ptr<AbstractHost> mHost;

@@ -142,6 +142,8 @@ bool HostDataListenerAction::takeAnswer(DazaruCommonControl& c, const std::share
     log(", vairable = cmd_name:" + matched->mName);
     log(", vairable = cmd_status:true");
     current->setResults(matched->mName, matched->mResults);
+    std::vector<std::shared_ptr<BaseVovePacket>> replaced;
+    if (current->takeReplacedCmdList(replaced)) c.replaceWaitingCommands(replaced);
     c.removeFromWindow(matched);
 
     if (current->mIsStopped) {

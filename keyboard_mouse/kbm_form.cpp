@@ -95,6 +95,15 @@ void KbmCmd::genVovePacket() {
         putLe(mPayload, mValues[1], 4);
         putLe(mPayload, mValues[2], 4);
         break;
+    case KbmPayload::TwoWords:
+        putLe(mPayload, mValues[0], 4);
+        putLe(mPayload, mValues[1], 4);
+        break;
+    case KbmPayload::ByteWordBytes:
+        putLe(mPayload, mValues[0], 1);
+        putLe(mPayload, mValues[1], 4);
+        mPayload.insert(mPayload.end(), mBytes.begin(), mBytes.end());
+        break;
     case KbmPayload::Bytes: mPayload = mBytes; break;
     case KbmPayload::IdTypeAndBytes:
         putLe(mPayload, mValues[0], 1);

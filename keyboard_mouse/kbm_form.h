@@ -29,6 +29,8 @@ enum class KbmPayload : uint8_t {
     StageAndWord,    // value 0 as a byte, then value 1 as a u16 (the constructor logs value 1)
     ThreeWords,      // values 0-2, u32 each (logged "a,b,c")
     ByteAndTwoWords, // value 0 as a byte, values 1 and 2 as u32
+    TwoWords,        // values 0 and 1 as u32
+    ByteWordBytes,   // value 0 as a byte, value 1 as a u32, then the bytes
     Bytes,           // the command's bytes (logged as text)
     IdTypeAndBytes,  // value 0, value 1, then the bytes (logged "id,keytype:type"; the frame
                      // line shows the bytes in lower-case hexadecimal)

@@ -15,7 +15,7 @@
 #include "fota/fota_control.h"
 #include "fota/lea_fota_control.h"
 #include "keyboard_mouse/ru9275_control.h"
-#include "keyboard_mouse/ru9275_fota_control.h"
+#include "keyboard_mouse/fota/ru9275_fota_control.h"
 #include "lea/lea_control.h"
 #include "mmi/mmi_control.h"
 #include "relay_fota/lea_relay_fota_control.h"

@@ -16,7 +16,7 @@
 #include "fota/fota_control.h"
 #include "fota/fota_settings.h"
 #include "fota/lea_fota_control.h"
-#include "keyboard_mouse/ru9275_fota_control.h"
+#include "keyboard_mouse/fota/ru9275_fota_control.h"
 #include "relay_fota/lea_relay_fota_control.h"
 #include "relay_fota/relay_fota_control.h"
 #include "tests/api/device_test_support.h"
@@ -74,7 +74,7 @@ protected:
             c->mUpdateResultCallback = nullptr;
             c->setCommitFlag(false);
             if (std::atomic<bool>* flag = pingFlag(c)) *flag = true;
-            if (auto* chip = dynamic_cast<DazaruRU9275FotaControl*>(c.get())) chip->mIsUserCancelled = false;
+            if (auto* chip = dynamic_cast<DazaruRU9275FotaControl*>(c.get())) chip->mIsUserCancel = 0;
         }
     }
 };
@@ -169,7 +169,7 @@ TEST_F(FotaDispatchTest, EachTargetAndConnectionModeReachesItsControlAndOperatio
                 EXPECT_EQ(log.count(tag + "cancelFota()"), chip || single ? 1u : 0u);
                 if (chip) {
                     auto c = std::static_pointer_cast<DazaruRU9275FotaControl>(device->existingControl(selected));
-                    EXPECT_TRUE(c->mIsUserCancelled);
+                    EXPECT_EQ(c->mIsUserCancel.load(), 1);
                 }
             }
 

@@ -13,7 +13,7 @@
 #include "keyboard_mouse/fota/chip_commit.h"
 #include "keyboard_mouse/fota/chip_status.h"
 #include "keyboard_mouse/fota/ru9275_fota_data.h"
-#include "keyboard_mouse/ru9275_fota_control.h"
+#include "keyboard_mouse/fota/ru9275_fota_control.h"
 #include "tests/keyboard_mouse/kbm_fixture.h"
 #include "tests/sim/kbm_chip_update_sim.h"
 

@@ -3,6 +3,11 @@
 // checksum 0x3003 and area switch 0x3004, the ready query 0x1C1D and the update start 0x1C08
 // (an indication), the test mode 0x30DB and the remote reconnection 0x3069; and the USB MCU on
 // the local channel (0x00), answering 0x301A with its version text (no status byte) and 0x301B.
+// The chip has a flash: 0x3001 erases a range to 0xFF, 0x3002 checks a block's CRC-8 with the
+// simulator's own CRC and writes it, answering its status and the block's address (11 bytes);
+// knobs make chosen blocks fail their CRC (once or always), echo another address or answer short.
+// An area switch restarts the chip: the switched-to area becomes the active one, and a chosen
+// number of status queries (or all) go unanswered first.
 //
 //   sim::KbmChipSim chip(pair);
 //   sim::ChipUpdateSim update(chip);
@@ -12,7 +17,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +53,19 @@ public:
         Bytes usbMcuAnswer;             // what 0x301A answers after its id
         std::vector<ChipChecksum> checksums;
         std::vector<uint8_t> switches;  // areas of the 0x3004 commands
+        // After a switch the chip restarts: this many status queries go unanswered (-1: every
+        // one), then it answers with the switched-to area active.
+        int restartProbes = 0;
+        int probesLeft = 0;  // of the restart under way
         std::vector<Bytes> fotaStarts;  // payloads of 0x1C08
+        // Flash, by 4 KB sector; bytes never written read 0xFF.
+        std::map<uint32_t, Bytes> flash;
+        std::vector<std::pair<uint32_t, uint32_t>> erases;  // address, length
+        std::vector<uint32_t> writes;                       // addresses, as written
+        std::map<uint32_t, int> crcFailures;  // block address: CRC failures still to report (-1 always)
+        std::set<uint32_t> wrongEcho;         // blocks answered with the next block's address
+        std::set<uint32_t> shortEcho;         // blocks answered without the address
+        std::set<uint32_t> shortFailureEcho;  // blocks whose CRC failures are answered without it
     };
 
     explicit ChipUpdateSim(KbmChipSim& chip);
@@ -57,6 +76,8 @@ public:
 
     // The status answer's bytes after the status byte, as the chip would send them now.
     Bytes statusData() const;
+    // n flash bytes from address.
+    Bytes flash(uint32_t address, size_t n) const;
 
 private:
     KbmChipSim& chip_;

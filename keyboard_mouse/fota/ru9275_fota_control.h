@@ -1,0 +1,61 @@
+// The keyboard/mouse chip's firmware update: a control of its own that chains the update's
+// tasks through their completion callbacks (information query, image check and erase,
+// programming, checksum; on the host's commit the area switch), reports its steps and the
+// programming's progress, and cancels.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/common_control.h"
+#include "fota/fota_settings.h"
+#include "libLinker/common/timer_thread.h"
+
+class DazaruRU9275FotaControl : public DazaruCommonControl {
+public:
+    DazaruRU9275FotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host);
+    ~DazaruRU9275FotaControl() override;
+
+    void notifyAppListenerProgress(int kind, std::shared_ptr<DazaruBaseTask> task, int completed, int total) override;
+    // Drops the queued and outstanding work; reports nothing.
+    void cancelFota() override;
+    // The callback of the area switch: the reconnection.
+    virtual void startReconnect();
+    // The running image's version and product category (record 30025).
+    virtual void queryFwVersion();
+
+    void startDataTransfer(FotaSettings settings);
+    void startCommitProcess(int32_t batteryThrd);
+
+    // The steps the tasks' completion callbacks run, on the receive thread.
+    void handleQueriedStates();
+    void startCisBleTimerTask();
+    void startSingleFota9275();
+    void handleQueriedStatesChecksumPass();
+
+    // What the planning and the programming call when they stop the update: the control drops its
+    // work and delivers {10013, STATUS_FAIL, text}.
+    std::function<void(const std::string&)> writeFailureHandler();
+
+    std::atomic<uint8_t> mIsUserCancel{0};
+    std::atomic<uint8_t> mIsDoingCommit{0};
+    std::unique_ptr<TimerThread> mCisBleTimer;
+    std::atomic<uint8_t> mIsReconnected{0};
+    std::unique_ptr<TimerThread> mReconnectTimer;
+
+private:
+    void logStep(const std::string& message) const;
+    void deliver(int32_t type, int32_t status, const std::string& message);
+    // Runs body under the control mutex, between the three lock lines of `name`; an exception
+    // is logged as a step and ends the body.
+    void locked(const char* name, const std::function<void()>& body);
+    void lockLine(const char* name, const char* suffix) const;
+    // A member bound to this control for a task's completion callback; nothing once it is gone.
+    std::function<void()> callback(void (DazaruRU9275FotaControl::*step)());
+
+    // Set when "APP_INTEGRITY_CHECK_SUCCESS" went out, cleared by the next start: only a
+    // verified image is committed.
+    std::atomic<bool> mImageVerified{false};
+};

@@ -1,0 +1,314 @@
+// The chip firmware update as a host runs it through the update exports: start, the image
+// check, the write chain with its progress, the commit, cancel and the version query.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DazaruHidCoreLib.h"
+#include "keyboard_mouse/fota/chip_image.h"
+#include "keyboard_mouse/fota/ru9275_fota_control.h"
+#include "tests/keyboard_mouse/chip_image_builder.h"
+#include "tests/keyboard_mouse/kbm_fixture.h"
+#include "tests/keyboard_mouse/temp_file.h"
+#include "tests/sim/kbm_chip_update_sim.h"
+
+namespace {
+
+using namespace kbmtest;
+
+constexpr int kStatusReboot = 5;
+const std::string kNoVerifiedImage = "startCommitProcess: no verified image to commit.";
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+class ChipUpdateControlTest : public KbmFixture {
+protected:
+    explicit ChipUpdateControlTest(double clockFactor = 1.0) : KbmFixture(clockFactor) {}
+    void SetUp() override {
+        KbmFixture::SetUp();
+        update = std::make_unique<sim::ChipUpdateSim>(*chip);
+        useImage(ChipImageSpec());
+        fotaControl = device->getRU9275FotaControl();
+    }
+    void TearDown() override {
+        fotaControl.reset();
+        update.reset();
+        file.reset();
+        KbmFixture::TearDown();
+    }
+    // The image the host names, and a chip running area 1 whose area starts match it.
+    void useImage(const ChipImageSpec& s, bool bootloaderImage = false) {
+        spec = s;
+        spec.bootloader = bootloaderImage;
+        image = std::make_unique<ChipImage>(spec);
+        file = std::make_unique<TempFile>(image->bytes());
+        update->change([&](sim::ChipUpdateSim::State& st) {
+            st.activeArea = 1;
+            st.area1 = {0x11, s.area1Flash - 0x200000, 0, text("1.0.3"), text("KM-CAT-1")};
+            st.area2 = {0x22, s.area2Flash - 0x200000, 0, text("2.0.0"), text("KM-CAT-2")};
+        });
+        SetDfuDeviceFilepathEx(kHandle, file->path().c_str());
+    }
+    bool waitRecord(int type, int status, const std::string& message = "", int realMs = 10000) {
+        return rec.waitFor(
+            [&](const std::vector<Event>& ev) {
+                for (const Event& e : ev)
+                    if (e.kind == Event::Api && e.type == type && e.status == status &&
+                        (message.empty() || e.message == message))
+                        return true;
+                return false;
+            },
+            realMs);
+    }
+    bool waitIdle() {
+        return ctltest::eventually([&] { return !fotaControl->getCurrentTask() && fotaControl->queuedTaskCount() == 0; });
+    }
+    size_t framesOf(uint16_t cmdId) const {
+        size_t n = 0;
+        for (const sim::SimFrame& f : dev->commands())
+            if (f.cmdId() == cmdId) ++n;
+        return n;
+    }
+    std::vector<std::string> progress() const {
+        std::vector<std::string> out;
+        for (const Event& e : records())
+            if (e.type == 10000) out.push_back(e.message);
+        return out;
+    }
+    size_t countOf(int type, int status) const {
+        size_t n = 0;
+        for (const Event& e : records())
+            if (e.type == type && e.status == status) ++n;
+        return n;
+    }
+    // Runs a whole update up to its "APP_INTEGRITY_CHECK_SUCCESS".
+    void runUpdate() {
+        StartDataTransferEx(kHandle);
+        ASSERT_TRUE(waitRecord(10011, kStatusReboot, "APP_INTEGRITY_CHECK_SUCCESS"));
+        ASSERT_TRUE(waitIdle());
+    }
+
+    ChipImageSpec spec;
+    std::unique_ptr<ChipImage> image;
+    std::unique_ptr<TempFile> file;
+    std::unique_ptr<sim::ChipUpdateSim> update;
+    std::shared_ptr<DazaruRU9275FotaControl> fotaControl;
+};
+
+TEST_F(ChipUpdateControlTest, AWholeUpdateReportsItsStepsInOrderAndWritesTheArea) {
+    runUpdate();
+    const std::vector<Event> r = records();
+    ASSERT_GE(r.size(), 4u);
+    auto expect = [&](size_t i, int type, int status, const std::string& message) {
+        ASSERT_LT(i, r.size());
+        EXPECT_EQ(r[i].type, type) << i;
+        EXPECT_EQ(r[i].status, status) << i;
+        EXPECT_EQ(r[i].message, message) << i;
+    };
+    expect(0, 10010, kStatusNotify, "9275_startDataTransfer");
+    expect(1, 10001, kStatusNotify, "start task RU9275QueryFotaInfoTask(0x0100)");
+    expect(2, 10010, kStatusNotify, "Status: after RU9275QueryFotaInfoTask()");
+    expect(3, -1, 0, "");
+    // Then the three tasks' start notices, the programming's progress below 100, "100" with the
+    // checksum's answer, and the success last.
+    std::vector<std::string> starts;
+    std::vector<int> percents;
+    for (size_t i = 4; i < r.size(); ++i) {
+        if (r[i].type == 10001) starts.push_back(r[i].message);
+        if (r[i].type == 10000) percents.push_back(std::stoi(r[i].message));
+    }
+    EXPECT_EQ(starts, (std::vector<std::string>{"start task RU9275EraseTask(0x0100)", "start task RU9275ProgramTask(0x0100)",
+                                                "start task RU9275WriteBinCheckSumTask(0x0100)"}));
+    ASSERT_GE(percents.size(), 2u);
+    EXPECT_EQ(percents.back(), 100);
+    for (size_t i = 0; i + 1 < percents.size(); ++i) EXPECT_LE(percents[i], 99);
+    expect(r.size() - 1, 10011, kStatusReboot, "APP_INTEGRITY_CHECK_SUCCESS");
+
+    EXPECT_EQ(update->flash(spec.area2Flash, spec.size2), image->areaImage(2));
+    const sim::ChipUpdateSim::State s = update->state();
+    ASSERT_EQ(s.checksums.size(), 1u);
+    uint32_t sum = 0;
+    sumWords(image->bytes(), image->area2(), spec.size2, sum);
+    EXPECT_EQ(s.checksums[0].area, 2);
+    EXPECT_EQ(s.checksums[0].size, spec.size2);
+    EXPECT_EQ(s.checksums[0].checksum, sum);
+    EXPECT_EQ(framesOf(0x3000), 1u);
+    EXPECT_GT(framesOf(0x3001), 0u);
+    EXPECT_GT(framesOf(0x3002), 0u);
+    EXPECT_TRUE(log->contains(", startDataTransfer.enter_lock"));
+    EXPECT_TRUE(log->contains(", startDataTransfer.locking"));
+    EXPECT_TRUE(log->contains(", startDataTransfer.exit_lock"));
+    EXPECT_TRUE(log->contains("SLINDING_WINDOW_COUNT= 1"));
+}
+
+TEST_F(ChipUpdateControlTest, ProgressCountsThreeWritesTo99AndTheChecksumTo100) {
+    ChipImageSpec small;
+    small.size2 = 0x300;  // three blocks, none of them all 0xFF
+    useImage(small);
+    runUpdate();
+    EXPECT_EQ(progress(), (std::vector<std::string>{"33", "66", "99", "100"}));
+    // An erase or query task logs the first progress line only.
+    EXPECT_TRUE(log->contains("notifyAppListenerProgress=1, totalTaskCount=1 RU9275_ERASE"));
+    EXPECT_FALSE(log->contains("convertedProgress=100 RU9275_ERASE"));
+    EXPECT_TRUE(log->contains("notifyAppListenerProgress=1, totalTaskCount=1 RU9275_QUERY_FOTA_INFO"));
+}
+
+TEST_F(ChipUpdateControlTest, FailuresEndTheUpdateWithTheirRecord) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<std::string()> message;
+        bool erases;
+    };
+    const std::string missing = TempFile::missingPath();
+    const std::vector<Case> cases = {
+        {"missing image", [&] { SetDfuDeviceFilepathEx(kHandle, missing.c_str()); },
+         [&] { return missing + " open fail."; }, false},
+        {"bootloader image, A/B chip", [&] { useImage(ChipImageSpec(), true); },
+         [] { return std::string("Device is  A/B Image DFU, but Bin file is Bootloader DFU."); }, false},
+        {"planning stop", [&] { update->change([](sim::ChipUpdateSim::State& s) { s.activeArea = 3; }); },
+         [] { return std::string("RU9275EraseTask(0x0100) working area error."); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useImage(ChipImageSpec());
+        c.arrange();
+        rec.clear();
+        dev->clearRecords();
+        StartDataTransferEx(kHandle);
+        ASSERT_TRUE(waitRecord(10013, kStatusFail, c.message()));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(framesOf(0x3001) != 0, c.erases);
+        EXPECT_EQ(framesOf(0x3002), 0u);
+        EXPECT_EQ(framesOf(0x3003), 0u);
+        EXPECT_EQ(countOf(10011, kStatusReboot), 0u);
+    }
+}
+
+TEST_F(ChipUpdateControlTest, CommitSwitchesToTheWrittenAreaOnlyAfterASuccess) {
+    // Refused before any update.
+    ApplyNewFirmwareEx(kHandle, 50);
+    ASSERT_TRUE(waitRecord(10013, kStatusFail, kNoVerifiedImage));
+    EXPECT_TRUE(log->contains("startCommitProcess, warning = no verified image to commit."));
+    EXPECT_EQ(fotaControl->mIsDoingCommit.load(), 0);
+
+    runUpdate();
+    dev->clearRecords();
+    ApplyNewFirmwareEx(kHandle, 100);
+    EXPECT_TRUE(log->contains("startCommitProcess: batteryThrd=100"));
+    ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3004) == 1; }));
+    EXPECT_EQ(sentFrames()[0], onChip({0x05, 0x5A, 0x03, 0x00, 0x04, 0x30, 0x02}));
+    EXPECT_EQ(fotaControl->mIsDoingCommit.load(), 1);
+    ASSERT_TRUE(waitIdle());
+    // A second commit after the same success runs too.
+    ApplyNewFirmwareEx(kHandle, 100);
+    EXPECT_TRUE(ctltest::eventually([&] { return framesOf(0x3004) == 2; }));
+    ASSERT_TRUE(waitIdle());
+    // After the commit a cancel says so.
+    StopDataTransferEx(kHandle);
+    EXPECT_TRUE(log->contains("cancelFota: mIsDoingCommit = true"));
+
+    // A failed update leaves nothing to commit.
+    SetDfuDeviceFilepathEx(kHandle, TempFile::missingPath().c_str());
+    StartDataTransferEx(kHandle);
+    ASSERT_TRUE(waitRecord(10013, kStatusFail));
+    ASSERT_TRUE(waitIdle());
+    rec.clear();
+    dev->clearRecords();
+    ApplyNewFirmwareEx(kHandle, 50);
+    ASSERT_TRUE(waitRecord(10013, kStatusFail, kNoVerifiedImage));
+    EXPECT_EQ(framesOf(0x3004), 0u);
+}
+
+TEST_F(ChipUpdateControlTest, ACommitWhileWritingOrAfterACancelIsRefused) {
+    StartDataTransferEx(kHandle);
+    ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3002) >= 2; }));
+    ApplyNewFirmwareEx(kHandle, 50);
+    ASSERT_TRUE(waitRecord(10013, kStatusFail, kNoVerifiedImage));
+    StopDataTransferEx(kHandle);
+    ASSERT_TRUE(waitIdle());
+    rec.clear();
+    ApplyNewFirmwareEx(kHandle, 50);
+    ASSERT_TRUE(waitRecord(10013, kStatusFail, kNoVerifiedImage));
+    EXPECT_EQ(framesOf(0x3004), 0u);
+}
+
+TEST_F(ChipUpdateControlTest, CancelDuringProgrammingStopsTheWritesAndAStartBeginsAgain) {
+    StartDataTransferEx(kHandle);
+    ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3002) >= 2; }));
+    StopDataTransferEx(kHandle);
+    EXPECT_TRUE(log->contains("User Cancelled"));
+    EXPECT_EQ(fotaControl->mIsUserCancel.load(), 1);
+    const size_t frames = dev->commands().size();
+    const size_t records = rec.events().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(dev->commands().size(), frames);
+    EXPECT_EQ(rec.events().size(), records);
+    EXPECT_TRUE(waitIdle());
+    EXPECT_EQ(countOf(10011, kStatusReboot), 0u);
+
+    dev->clearRecords();
+    StartDataTransferEx(kHandle);
+    ASSERT_TRUE(ctltest::eventually([&] { return !dev->commands().empty(); }));
+    EXPECT_EQ(sentFrames()[0], onChip({0x05, 0x5A, 0x02, 0x00, 0x00, 0x30}));
+    EXPECT_EQ(fotaControl->mIsUserCancel.load(), 0);
+    ASSERT_TRUE(waitRecord(10011, kStatusReboot, "APP_INTEGRITY_CHECK_SUCCESS"));
+}
+
+TEST_F(ChipUpdateControlTest, TheVersionQueryNamesTheRunningArea) {
+    const Event r = run([&] { RequestDFUInfoEx(kHandle); });
+    EXPECT_EQ(r.type, 30025);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.message, "1.0.3,KM-CAT-1");
+}
+
+TEST_F(ChipUpdateControlTest, CancelsAndStartsFromTheHostWhileAnswersArrive) {
+    StartDataTransferEx(kHandle);
+    ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3002) >= 1; }));
+    std::atomic<bool> go{false};
+    std::thread host([&] {
+        while (!go) std::this_thread::yield();
+        StartDataTransferEx(kHandle);  // queued behind the running update
+        StopDataTransferEx(kHandle);
+    });
+    go = true;
+    StopDataTransferEx(kHandle);
+    host.join();
+    EXPECT_TRUE(waitIdle());
+    // The control still runs a whole update afterwards.
+    rec.clear();
+    runUpdate();
+}
+
+class ChipUpdateTimeoutTest : public ChipUpdateControlTest {
+protected:
+    ChipUpdateTimeoutTest() : ChipUpdateControlTest(100.0) {}
+};
+
+TEST_F(ChipUpdateTimeoutTest, AnUnansweredEraseEndsTheUpdateAndLeavesTheDevicesRequestsAlone) {
+    // The update serves no API record: its time-outs leave the device's waiting requests alone.
+    EXPECT_FALSE(fotaControl->mTimeoutClearsApiRecords.load());
+    EXPECT_TRUE(control->mTimeoutClearsApiRecords.load());
+    sim::ChipFault silent;
+    silent.silent = true;
+    chip->setFault(0x3001, silent);
+    StartDataTransferEx(kHandle);
+    ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3001) >= 1; }));
+    // Keyboard/mouse requests made while the erase waits for its answer: one runs, one waits.
+    KBGetReportRate(kHandle);
+    KBGetReportRate(kHandle);
+    ASSERT_TRUE(waitRecord(-1, kStatusTimeout, "RU9275_ERASE->ERASE_0x00002400(0x0100):RESPONSE_TIMEOUT timeout"));
+    EXPECT_TRUE(ctltest::eventually([&] { return countOf(30004, 0) == 2; }));
+    EXPECT_GT(framesOf(0x3001), 1u);  // resent before the time-out
+    EXPECT_TRUE(waitIdle());
+    EXPECT_EQ(framesOf(0x3002), 0u);
+    EXPECT_EQ(countOf(10011, kStatusReboot), 0u);
+    chip->clearFault(0x3001);
+}
+
+}  // namespace
