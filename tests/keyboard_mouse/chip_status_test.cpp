@@ -44,8 +44,9 @@ protected:
     }
     void TearDown() override {
         fotaControl.reset();
-        update.reset();
+        // The library's threads end in the fixture's tear-down; the chip's update side goes after.
         KbmFixture::TearDown();
+        update.reset();
     }
     // Queues the task on the chip-update control, reporting its record.
     template <class Task>

@@ -37,9 +37,10 @@ protected:
     }
     void TearDown() override {
         fotaControl.reset();
+        // The library's threads end in the fixture's tear-down; the chip's update side goes after.
+        KbmFixture::TearDown();
         update.reset();
         file.reset();
-        KbmFixture::TearDown();
     }
     // The image the host names, and a chip running area 1 whose area starts match it.
     void useImage(const ChipImageSpec& s, bool bootloaderImage = false) {

@@ -340,8 +340,9 @@ protected:
     }
     void TearDown() override {
         fotaControl.reset();
-        update.reset();
+        // The library's threads end in the fixture's tear-down; the chip's update side goes after.
         KbmFixture::TearDown();
+        update.reset();
     }
     // Queues the erase and program tasks as the update does, the program task reporting its end.
     void queueWrite() {
