@@ -270,7 +270,9 @@ TEST_F(LeaRemoteTimeoutTest, AConnectAnswerIsWaitedForNineSeconds) {
     EXPECT_GE(e.ticks - start, 4 * 9000);
 }
 
-TEST_F(LeaRemoteTimeoutTest, AFailedStatusIsResentAtOnceAndReportedFailed) {
+// On the real clock: the failed answers come at once, so on a slow host no time-out overtakes the
+// last of them.
+TEST_F(LeaRemoteTest, AFailedStatusIsResentAtOnceAndReportedFailed) {
     dongle->setList(sim::DongleList::Connected, 1, {{kAddress, 0x05, 0x10, 0x20}});
     dongle->answerStatus(0x2C93, 0x01);
     const Event e = runOne(withAddress<LEAGetDeviceStatusTask>(kAddress)(dongleHandle));
