@@ -23,6 +23,7 @@
 #include "api/local_device.h"
 #include "api/sdk_manager.h"
 #include "bench/heap_meter.h"
+#include "bench/update_bench_support.h"
 #include "engine/fota_data.h"
 #include "platform/time.h"
 #include "tests/sim/device_info_service.h"
@@ -36,40 +37,13 @@ constexpr uint16_t kHandle = 0x0000;
 constexpr uint16_t kVid = 0x1234;
 constexpr uint16_t kPid = 0x5678;
 
-struct Watch {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool verified = false;
-    bool failed = false;
-    std::chrono::steady_clock::time_point programStart, programEnd;
-};
-Watch gWatch;
-
-void onUpdate(int status, int type, const char* message) {
-    const std::string text = message ? message : "";
-    std::lock_guard<std::mutex> lock(gWatch.mutex);
-    if (type == 0x2711 && text == "start task ProgramDiffFotaStorageTask(0x0000)")
-        gWatch.programStart = std::chrono::steady_clock::now();
-    if (type == 0x2711 && text == "start task CheckIntegrityTask(0x0000)") gWatch.programEnd = std::chrono::steady_clock::now();
-    if (type == 0x271B) gWatch.verified = true;
-    if (status == 2 || status == 4) gWatch.failed = true;
-    gWatch.cv.notify_all();
-}
-
-std::vector<uint8_t> imageBytes(size_t size, uint8_t seed) {
-    std::vector<uint8_t> bytes(size);
-    uint32_t x = 0x2468ACE1u ^ seed;
-    for (auto& b : bytes) {
-        x = x * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>((x >> 24) & 0x7F);
-    }
-    return bytes;
-}
+using updatebench::gWatch;
+using updatebench::imageBytes;
+using updatebench::writeFile;
 
 struct Rig {
     explicit Rig(size_t imageSize) : path("dz_update_bench_image.bin"), image(imageBytes(imageSize, 1)) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        writeFile(path, image);
         sim::unplugAll();
         DazaruSdkManager::getInstance().removeAll();
         dev = sim::SimDevice::create(kVid, kPid);
@@ -91,12 +65,14 @@ struct Rig {
         auto fota = FotaDataMap::getInstance().getFotaData(kHandle);
         FotaDataMap::getInstance().clearDataLists(kHandle);
         fota->mFotaMode = 1;
-        RegisterUpdateResultCallbackEx(kHandle, &onUpdate);
+        RegisterUpdateResultCallbackEx(kHandle, &updatebench::onUpdate);
         SetDfuAgentFilepathEx(kHandle, path.c_str());
         SetPingTimerFlagEx(kHandle, 0);
         std::lock_guard<std::mutex> lock(gWatch.mutex);
         gWatch.verified = false;
         gWatch.failed = false;
+        gWatch.programStartLine = "start task ProgramDiffFotaStorageTask(0x0000)";
+        gWatch.programStart = gWatch.programEnd = {};
     }
     ~Rig() {
         device->close();
