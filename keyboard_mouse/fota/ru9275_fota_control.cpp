@@ -12,6 +12,7 @@
 #include "keyboard_mouse/fota/chip_status.h"
 #include "keyboard_mouse/fota/chip_write.h"
 #include "keyboard_mouse/fota/ru9275_fota_data.h"
+#include "keyboard_mouse/rgb/rgb_save.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "libLinker/host/abstract_host.h"
 #include "platform/thread_id.h"
@@ -22,6 +23,9 @@ constexpr int32_t kTypeProgress = 10000;
 constexpr int32_t kTypeStep = 10010;
 constexpr int32_t kTypeReadyToCommit = 10011;
 constexpr int32_t kTypeUpdateFailure = 10013;
+constexpr int32_t kTypeRgbSaveStart = 10001;
+constexpr int32_t kTypeRgbSaved = 30043;
+constexpr int32_t kTypeRgbSaveFail = 30044;
 
 constexpr int kProgramTaskType = 132;
 constexpr int kChecksumTaskType = 133;
@@ -220,6 +224,55 @@ void DazaruRU9275FotaControl::queryFwVersion() {
     task->mIsReportResult = true;
     addTask(task);
     logStep("queryFwVersion-end");
+}
+
+// ---- the lighting data save ----
+
+bool DazaruRU9275FotaControl::saveRGB(uint32_t rgbParam, const char* path) {
+    logStep("saveRGB-begin");
+    deliver(kTypeRgbSaveStart, EngineStatus::Notify, "SaveRGB Start");
+    auto job = std::make_shared<RgbSaveJob>();
+    job->path = path ? path : "";
+    job->param = rgbParam;
+    if (std::shared_ptr<RU9275FotaData> data = RU9275FotaDataMap::getInstance().getRU9275FotaData(mHandle)) {
+        data->rgb_param = rgbParam;
+        data->rgb_store_id = -1;
+        data->setRgbFilePath(job->path);
+    }
+    auto profile = std::make_shared<RU9275GetRGBProfileTask>(mHandle, job);
+    std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
+    profile->mCompletion = [weak, job] {
+        if (std::shared_ptr<DazaruCommonControl> self = weak.lock())
+            static_cast<DazaruRU9275FotaControl&>(*self).saveRGBData(job);
+    };
+    profile->mIsReportResult = true;
+    addTask(profile);
+    logStep("saveRGB-end");
+    return true;
+}
+
+void DazaruRU9275FotaControl::saveRGBData(const std::shared_ptr<RgbSaveJob>& job) {
+    if (!job || job->storeId < 0) {
+        deliver(kTypeRgbSaveFail, EngineStatus::Fail, "SaveRGB Get Status Info Fail");
+        return;
+    }
+    const RgbFileCheck check = readRgbFile(mHandle, job->path, nullptr);
+    if (check != RgbFileCheck::Fits) {
+        deliver(kTypeRgbSaveFail, EngineStatus::Fail, rgbFileFailure(check, job->path));
+        return;
+    }
+    auto save = std::make_shared<RU9275KBMouseRGBSaveTask>(mHandle, job);
+    save->mCompletion = callback(&DazaruRU9275FotaControl::saveRGBFinished);
+    std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
+    save->mOnFailure = [weak](const std::string& text) {
+        if (std::shared_ptr<DazaruCommonControl> self = weak.lock())
+            static_cast<DazaruRU9275FotaControl&>(*self).deliver(kTypeRgbSaveFail, EngineStatus::Fail, text);
+    };
+    addTask(save);
+}
+
+void DazaruRU9275FotaControl::saveRGBFinished() {
+    deliver(kTypeRgbSaved, EngineStatus::Success, "SaveRGB Data Successfully.");
 }
 
 void DazaruRU9275FotaControl::notifyAppListenerProgress(int, std::shared_ptr<DazaruBaseTask> task, int completed,

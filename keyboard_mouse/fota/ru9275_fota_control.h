@@ -13,6 +13,8 @@
 #include "fota/fota_settings.h"
 #include "libLinker/common/timer_thread.h"
 
+struct RgbSaveJob;
+
 class DazaruRU9275FotaControl : public DazaruCommonControl {
 public:
     DazaruRU9275FotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host);
@@ -38,6 +40,12 @@ public:
     // What the planning and the programming call when they stop the update: the control drops its
     // work and delivers {10013, STATUS_FAIL, text}.
     std::function<void(const std::string&)> writeFailureHandler();
+
+    // The lighting data save: the store id query, the file check (saveRGBData), the save task,
+    // its success record (saveRGBFinished). Each save carries its own path, parameter and id.
+    bool saveRGB(uint32_t rgbParam, const char* path);
+    void saveRGBData(const std::shared_ptr<RgbSaveJob>& job);
+    void saveRGBFinished();
 
     std::atomic<uint8_t> mIsUserCancel{0};
     std::atomic<uint8_t> mIsDoingCommit{0};
