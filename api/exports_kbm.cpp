@@ -1,5 +1,6 @@
 // Request and RGB exports of the keyboard/mouse chip. The requests queue one API record each on
-// the device; the RGB exports drive the device's real-time RGB sender directly.
+// the device; the RGB exports drive the device's real-time RGB sender directly, and the RGB save
+// runs on its chip-update control.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "api/base_device.h"
 #include "api/export_guard.h"
 #include "api/request_records.h"
+#include "keyboard_mouse/fota/ru9275_fota_control.h"
 #include "keyboard_mouse/ru9275_control.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "libLinker/host/general_host.h"
@@ -179,4 +181,12 @@ void KBMouseRGBStop(uint16_t handle) {
 int32_t KBMouseRGBGetSpeed(uint16_t handle) {
     return withDevice(__func__, handle, int32_t{0},
                       [](DazaruBaseDevice& d) { return d.mRealtimeRGBControl.speedFlag(); });
+}
+
+bool KBMouseRGBSave(uint16_t handle, uint32_t rgbParam, const char* path) {
+    if (!path) return false;
+    return withDevice(__func__, handle, false, [&](DazaruBaseDevice& d) {
+        std::shared_ptr<DazaruRU9275FotaControl> control = d.getRU9275FotaControl();
+        return control && control->saveRGB(rgbParam, path);
+    });
 }

@@ -544,6 +544,10 @@ DZ_API void KBMouseRGBStart(uint16_t handle, uint32_t maxPendingFrames, uint8_t 
 DZ_API void KBMouseRGBStop(uint16_t handle);
 /* The chip's last speed hint: 0, 1 or -1; 0 for an unknown handle. */
 DZ_API int32_t KBMouseRGBGetSpeed(uint16_t handle);
+/* Stores the lighting data file (at most 40944 bytes) on the chip; the low byte of rgbParam
+ * goes with it. True once started (the outcome comes as result records 30043 / 30044); false
+ * for an unknown handle or a null path. */
+DZ_API bool KBMouseRGBSave(uint16_t handle, uint32_t rgbParam, const char* path);
 
 /* ---- Firmware image information ----
  * What an image file holds, read without a device. */

@@ -256,6 +256,7 @@ int main(void) {
     MouseSetReportRate(0x0300, 1000);
     CHECK(!KBMouseRGBSet(0x0300, 3, "FF0000"));
     CHECK(KBMouseRGBGetSpeed(0x0300) == 0);
+    CHECK(!KBMouseRGBSave(0x0300, 0x34, "rgb.bin"));
     CHECK(GetDfuDeviceBinInfoEx(NULL, NULL) == -1);
 
     /* The older close name is the same function. */

@@ -1,9 +1,11 @@
-// The dongle's remote-device lists asked through the keyboard/mouse control (APIs 145, 146).
+// The dongle's remote-device lists asked through the keyboard/mouse control (APIs 145, 146), by
+// queuing their records and through their exports.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "DazaruHidCoreLib.h"
 #include "tests/keyboard_mouse/kbm_fixture.h"
 #include "tests/sim/dongle_service.h"
 
@@ -13,7 +15,8 @@ using namespace kbmtest;
 
 Bytes address(uint8_t first) { return {first, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}; }
 
-class DevListHandlersTest : public KbmFixture {
+// The parameter: through the exports (else the records are queued directly).
+class DevListHandlersTest : public KbmFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         KbmFixture::SetUp();
@@ -34,10 +37,25 @@ protected:
             if (f.size() >= 7 && f[5] == (cmdId & 0xFF) && f[6] == (cmdId >> 8)) ++n;
         return n;
     }
+    void askThreeInOne() {
+        if (GetParam())
+            QueryRemoteDeviceList3IN1(kHandle);
+        else
+            askThreeInOne();
+    }
+    void askLinkType(uint8_t linkType) {
+        if (GetParam())
+            QueryRemoteDeviceListLinkType(kHandle, linkType);
+        else
+            queue(ApiId::RU9275_GET_DEV_LIST_LINK_TYPE, linkType);
+    }
     std::shared_ptr<sim::DongleStore> dongle;
 };
 
-TEST_F(DevListHandlersTest, ThreeInOneListAnswersTheRequestAndTheNamesFollowUnreported) {
+INSTANTIATE_TEST_SUITE_P(Requests, DevListHandlersTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Export" : "Record"; });
+
+TEST_P(DevListHandlersTest, ThreeInOneListAnswersTheRequestAndTheNamesFollowUnreported) {
     dongle->setList(sim::DongleList::Connected, 6, {{address(0xA1), 0x01, 0x01, 0x20}});
     dongle->setList(sim::DongleList::Paired, 6, {{address(0xA1), 0x01, 0x01, 0x20}});
     dongle->setName(address(0xA1), {'M', 'o', 'u', 's', 'e'});
@@ -58,12 +76,12 @@ TEST_F(DevListHandlersTest, ThreeInOneListAnswersTheRequestAndTheNamesFollowUnre
     EXPECT_FALSE(log->contains("DoGetDevListLinkType3In1"));
 }
 
-TEST_F(DevListHandlersTest, LinkTypeListReportsItsThreeTasksInOrder) {
+TEST_P(DevListHandlersTest, LinkTypeListReportsItsThreeTasksInOrder) {
     dongle->setList(sim::DongleList::Connected, 2, {{address(0xB1), 0x02, 0x01, 0x20}});
     dongle->setList(sim::DongleList::Paired, 2, {{address(0xB1), 0x02, 0x01, 0x20}});
     dongle->setName(address(0xB1), {'K', 'B'});
 
-    queue(ApiId::RU9275_GET_DEV_LIST_LINK_TYPE, 2);
+    askLinkType(2);
     ASSERT_TRUE(waitResults(3));
     ASSERT_TRUE(waitIdle());
 

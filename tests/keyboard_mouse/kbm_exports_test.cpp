@@ -17,6 +17,7 @@
 #include "tests/keyboard_mouse/temp_file.h"
 #include "tests/sim/kbm_key_remap_service.h"
 #include "tests/sim/kbm_rgb_frames_service.h"
+#include "tests/sim/kbm_rgb_store_service.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ TEST_F(KbmExportRecordsTest, EachExportQueuesItsRecord) {
         {"KBSetKeyReMap", [&](uint16_t h) { KBSetKeyReMap(h, keyboard); }, 142, 9, 255, 174},
         {"KBGetKeyReMap", [](uint16_t h) { KBGetKeyReMap(h, 3); }, 143, 3, 0, 0},
         {"KBGetKeyReMapID", [](uint16_t h) { KBGetKeyReMapID(h); }, 144, 0, 0, 0},
+        {"QueryRemoteDeviceList3IN1", [](uint16_t h) { QueryRemoteDeviceList3IN1(h); }, 145, 0, 0, 0},
+        {"QueryRemoteDeviceListLinkType", [](uint16_t h) { QueryRemoteDeviceListLinkType(h, 2); }, 146, 2, 0, 0},
         {"KBMouseEnterLabtestMode", [](uint16_t h) { KBMouseEnterLabtestMode(h); }, 149, 0, 0, 0},
         {"ReConnectRemoteDevice", [](uint16_t h) { ReConnectRemoteDevice(h); }, 150, 0, 0, 0},
     };
@@ -158,6 +161,7 @@ protected:
         KbmFixture::SetUp();
         frames = sim::addRgbFrames(*chip, dev);
         keys = sim::addKeyRemaps(*chip);
+        rgbStore = sim::addRgbStore(*chip);
     }
     void TearDown() override {
         KBMouseRGBStop(kHandle);
@@ -165,6 +169,7 @@ protected:
     }
     std::shared_ptr<sim::RgbFrameAnswers> frames;
     std::shared_ptr<sim::KeyRemapStore> keys;
+    std::shared_ptr<sim::RgbStore> rgbStore;
 };
 
 TEST_F(KbmExportsSimTest, RequestsReachTheChipThroughTheExports) {
@@ -216,6 +221,31 @@ TEST_F(KbmExportsSimTest, RgbExports) {
               (Bytes{0x06, 0x09, 0x90, 0x05, 0x5A, 0x05, 0x00, 0xC0, 0x30, 0xFF, 0x03, 0x00}));
     EXPECT_EQ(KBMouseRGBGetSpeed(0x0200), 0);
     EXPECT_EQ(KBMouseRGBGetSpeed(kHandle), 1);
+}
+
+TEST_F(KbmExportsSimTest, RgbSaveRunsOnTheChipUpdateControl) {
+    Bytes content(300, 0x5A);
+    TempFile file(content);
+    EXPECT_FALSE(KBMouseRGBSave(0x0200, 1, file.path().c_str()));
+    EXPECT_FALSE(KBMouseRGBSave(kHandle, 1, nullptr));
+    EXPECT_FALSE(device->existingControl(ControlKind::RU9275Fota));
+    EXPECT_TRUE(KBMouseRGBSave(kHandle, 0x1234, file.path().c_str()));
+    ASSERT_TRUE(rec.waitFor([](const std::vector<Event>& ev) {
+        for (const Event& e : ev)
+            if (e.kind == Event::Api && e.type == 30043 && e.message == "SaveRGB Data Successfully.") return true;
+        return false;
+    }));
+    EXPECT_TRUE(device->existingControl(ControlKind::RU9275Fota));
+    size_t starts = 0;
+    for (const Event& e : records())
+        if (e.type == 10001 && e.message == "SaveRGB Start") ++starts;
+    EXPECT_EQ(starts, 1u);  // the refused calls started nothing
+    content.resize(512, 0xFF);
+    EXPECT_EQ(rgbStore->stored(7), content);
+    const sim::RgbStore::State s = rgbStore->state();
+    ASSERT_EQ(s.closes.size(), 1u);
+    EXPECT_EQ(s.closes[0].param, 0x34);
+    EXPECT_TRUE(s.closes[0].matched);
 }
 
 TEST_F(KbmExportsSimTest, RgbStartMakesTheControlAndUsesTheHandleOffTheChipTarget) {
