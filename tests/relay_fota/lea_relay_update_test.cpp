@@ -391,9 +391,19 @@ TEST_F(LeaPairTest, APairUpdateThroughTheDongleEndsInTheCommitOfBothVersions) {
 }
 
 TEST_F(LeaPairTest, TheReconnectionWaitsASecondThenTicksEveryFiveSeconds) {
+    // Without the dongle's notices only the commit's own mark tells that the earbud is away.
+    buds->setGoneNotices(false);
     buds->setAwayAfterCommit(1);
     updateAndCommit();
+    ASSERT_TRUE(waitUpdate(0x2717, "Start to reconnect"));
+    auto away = [&] {
+        LEAStatusResult status;
+        return device->copyRemoteDeviceStatus(kAgent, status) && status.state == 0;
+    };
+    ASSERT_TRUE(eventually([&] { return away() || buds->statusQueries() > 0; }, 10000));
+    EXPECT_EQ(buds->statusQueries(), 0u);
     ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000));
+    EXPECT_EQ(reconnectReports(), reconnection(attempts(1, 2), {"7 Connect OK"}));
     int64_t start = 0, first = 0, connected = 0, evaluated = 0;
     for (const auto& e : rec.events()) {
         if (e.kind != Event::Update) continue;

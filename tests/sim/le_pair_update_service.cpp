@@ -24,6 +24,11 @@ void LePairUpdateService::setReturnId(uint8_t remoteId) {
     mReturnId = remoteId;
 }
 
+void LePairUpdateService::setGoneNotices(bool on) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mGoneNotices = on;
+}
+
 size_t LePairUpdateService::statusQueries() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mQueries;
@@ -70,7 +75,7 @@ Bytes LePairUpdateService::commit(const NodeCall& call) {
     if (reply.size() > 6 && reply[6] == 0 && mAwayAfterCommit != 0) {
         setOnDongle(false);
         mAwayLeft = mAwayAfterCommit < 0 ? -1 : mAwayAfterCommit;
-        if (auto dev = mDevice.lock())
+        if (auto dev = mDevice.lock(); dev && mGoneNotices)
             for (const DongleEntry* e : {&mAgent, &mPartner}) notifyConnection(*dev, 0, *e);
     }
     return reply;

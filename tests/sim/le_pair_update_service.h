@@ -13,7 +13,7 @@
 // Add it after the fota service and the dongle: it takes over 0x2C93, which it counts and passes
 // on to the dongle, and the pair commit (0x1C11), which it passes on to the fota service. After
 // an accepted commit that sends the earbuds away, both leave the connected list and the dongle
-// reports each gone (0x2C92, state 0, on channel 0x00).
+// reports each gone (0x2C92, state 0, on channel 0x00) unless told not to.
 //
 // Built from the byte layouts alone, like the rest of the simulator.
 #pragma once
@@ -35,6 +35,8 @@ public:
     void setAwayAfterCommit(int queries);
     // The remote id under which the agent comes back (mapped onto the agent).
     void setReturnId(uint8_t remoteId);
+    // Whether the dongle reports the earbuds gone at the commit (on by default).
+    void setGoneNotices(bool on);
     // Status queries that named the agent's address.
     size_t statusQueries() const;
 
@@ -55,6 +57,7 @@ private:
     int mAwayAfterCommit = 0;
     int mAwayLeft = 0;  // below 0: for good
     int mReturnId = -1;
+    bool mGoneNotices = true;
     size_t mQueries = 0;
 
     friend std::shared_ptr<LePairUpdateService> addLePair(EarbudPairSim&, const std::shared_ptr<SimDevice>&,
