@@ -390,6 +390,35 @@ TEST_F(LeaPairTest, APairUpdateThroughTheDongleEndsInTheCommitOfBothVersions) {
     EXPECT_EQ(log.count("CounterOfReconnect="), ticks);
 }
 
+TEST_F(LeaPairTest, AStoppedUpdateStartedAgainWritesOnlyWhatIsMissing) {
+    images(12, 8);
+    usePair();
+    // Within the partner's pages (96 of the agent's, 64 of the partner's) the earbud stops answering.
+    service->silenceFrom(kProgram, 120);
+    startPair();
+    ASSERT_TRUE(rec.waitForCount(Event::Update, -1, EngineStatus::Timeout, 1, 60000) ||
+                rec.waitForCount(Event::Api, -1, EngineStatus::Timeout, 1, 1000));
+    ASSERT_TRUE(eventually(
+        [&] {
+            auto c = usePair();
+            return !c->getCurrentTask() && c->windowCommandNames().empty() && c->queuedTaskCount() == 0;
+        },
+        30000));
+    service->answerAll();
+    service->clearCalls();
+    rec.clear();
+    startPair();
+    ASSERT_TRUE(verified());
+    size_t agentPrograms = 0, partnerPrograms = 0;
+    for (const auto& c : service->calls())
+        if (c.cmdId == kProgram) ++(c.side == sim::Earbud::Agent ? agentPrograms : partnerPrograms);
+    EXPECT_EQ(agentPrograms, 0u);
+    EXPECT_GT(partnerPrograms, 0u);
+    EXPECT_LT(partnerPrograms, 64u);
+    EXPECT_TRUE(service->flash(sim::Earbud::Agent).holds(agentImage));
+    EXPECT_TRUE(service->flash(sim::Earbud::Partner).holds(partnerImage));
+}
+
 TEST_F(LeaPairTest, TheReconnectionWaitsASecondThenTicksEveryFiveSeconds) {
     // Without the dongle's notices only the commit's own mark tells that the earbud is away.
     buds->setGoneNotices(false);
