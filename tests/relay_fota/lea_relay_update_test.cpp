@@ -215,12 +215,14 @@ TEST_P(LeaPairShareTest, TheOtherEarbudOfTheGroupReadsThisUpdatesRecord) {
     const ShareCase c = GetParam();
     for (const Earbud& e : c.reported) report(e);
     if (c.otherHasRecord) prepareRecord(c.other);
+    images(2, 1);
     usePair();
-    // No images: nothing runs, the record is shared all the same.
-    StartDataTransferEx(kAgent);
+    // The start shares the record before it returns.
+    startPair();
     recordOf(kAgent)->mBatteryLevelThrd = 77;
     EXPECT_EQ(recordOf(c.other) == recordOf(kAgent), c.shared);
     EXPECT_EQ(recordOf(c.other)->mBatteryLevelThrd.load() == 77u, c.shared);
+    EXPECT_TRUE(verified());
 }
 
 // The store keeps its entries for the process: each case's other earbud has a handle of its own.
@@ -310,21 +312,7 @@ TEST_P(LeaPairNoticeTest, ANoticeAboutTheEarbudStopsARunningTransferOutsideTheCo
     rec.clear();
     log.clear();
 
-    EXPECT_EQ(control->isNotifyFromDevice(c.frame), c.consumed);
-    const std::vector<Event> notices = updates(0);
-    if (c.status < 0) {
-        EXPECT_TRUE(notices.empty());
-    } else {
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices[0].status, c.status);
-        EXPECT_EQ(notices[0].message, c.message);
-    }
-    EXPECT_EQ(log.contains("Stop DFU."), c.stops);
-    EXPECT_EQ(control->mIsFotaRunning.load(), !c.stops);
-    if (c.stops) {
-        EXPECT_EQ(control->getCurrentTask(), nullptr);
-        EXPECT_EQ(control->queuedTaskCount(), 0u);
-    }
+    expectNotice(*control, c.frame, c.consumed, c.status, c.message, c.stops);
 }
 
 INSTANTIATE_TEST_SUITE_P(
