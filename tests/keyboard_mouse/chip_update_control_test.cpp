@@ -245,8 +245,12 @@ TEST_F(ChipUpdateControlTest, CancelDuringProgrammingStopsTheWritesAndAStartBegi
     StopDataTransferEx(kHandle);
     EXPECT_TRUE(log->contains("User Cancelled"));
     EXPECT_EQ(fotaControl->mIsUserCancel.load(), 1);
-    const size_t frames = dev->commands().size();
+    const size_t atCancel = dev->commands().size();
     const size_t records = rec.events().size();
+    // A write the transmit thread had already taken may still reach the chip; nothing after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t frames = dev->commands().size();
+    EXPECT_LE(frames, atCancel + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(dev->commands().size(), frames);
     EXPECT_EQ(rec.events().size(), records);
