@@ -162,6 +162,8 @@ TEST_F(ChipUpdateControlTest, CancelDuringProgrammingStopsTheWritesAndAStartBegi
     StopDataTransferEx(kHandle);
     EXPECT_TRUE(log->contains("User Cancelled"));
     EXPECT_EQ(fotaControl->mIsUserCancel.load(), 1);
+    // A frame the transmit thread took before the cancel may still go out; nothing after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const size_t frames = dev->commands().size();
     const size_t records = rec.events().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
