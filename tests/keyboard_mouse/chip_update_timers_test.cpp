@@ -32,7 +32,7 @@ struct Rec {
 
 class ChipTimersTest : public ChipUpdateControlTest {
 protected:
-    ChipTimersTest() : ChipUpdateControlTest(10.0) {}
+    ChipTimersTest() : ChipUpdateControlTest(5.0) {}
     void TearDown() override {
         setLinkChange(0);
         ChipUpdateControlTest::TearDown();
