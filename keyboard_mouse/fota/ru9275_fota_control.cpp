@@ -31,6 +31,16 @@ constexpr int kProgramTaskType = 132;
 constexpr int kChecksumTaskType = 133;
 constexpr int kRgbSaveTaskType = 168;
 
+// The link change's notices share the engine's task-start type.
+constexpr int32_t kTypeLinkChange = FotaResultType::TaskStart;
+
+constexpr int kReconnectPauseMs = 1000;
+constexpr uint32_t kReconnectPeriodMs = 2000;
+constexpr uint32_t kMaxReconnectCount = 10;
+constexpr uint32_t kCisBlePeriodMs = 2000;
+constexpr int kCisBlePauseMs = 100;
+constexpr uint32_t kMaxCisBleCount = 10;
+
 // The percentage of a task's answers so far: the programming counts to 99 (100 comes with the
 // checksum), the RGB save to 100; none for other tasks or a task without commands.
 bool progressOf(int taskType, int completed, int total, uint32_t& percent) {
@@ -61,6 +71,8 @@ DazaruRU9275FotaControl::DazaruRU9275FotaControl(uint16_t handle, IApiScheduleLi
     mTimeoutClearsApiRecords = false;
 }
 
+// Without the control mutex: a tick never outlives the control (it holds it while it runs), and
+// the last owner may be a tick's own thread.
 DazaruRU9275FotaControl::~DazaruRU9275FotaControl() {
     if (mCisBleTimer) mCisBleTimer->stopTimer();
     if (mReconnectTimer) mReconnectTimer->stopTimer();
@@ -119,6 +131,9 @@ std::function<void(const std::string&)> DazaruRU9275FotaControl::writeFailureHan
 // ---- the update ----
 
 void DazaruRU9275FotaControl::startDataTransfer(FotaSettings settings) {
+    // The ticks of an earlier run would count on and report its end in the middle of this one.
+    StopReconnectTimerTask();
+    stopCisBleTimerTask();
     logStep("clearCounter()");
     if (std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle)) fota->mCounterOfReconnect = 0;
     logStep("startDataTransfer-begin");
@@ -158,10 +173,6 @@ void DazaruRU9275FotaControl::handleQueriedStates() {
     }
     startSingleFota9275();
 }
-
-// The wait for the device's link change comes with the reconnection; until then the update
-// goes on as without it.
-void DazaruRU9275FotaControl::startCisBleTimerTask() { handleQueriedStates(); }
 
 void DazaruRU9275FotaControl::startSingleFota9275() {
     logStep("startSingleFota9275-begin");
@@ -207,8 +218,155 @@ void DazaruRU9275FotaControl::startCommitProcess(int32_t batteryThrd) {
     addTask(change);
 }
 
-// The reconnection comes with its own change; until then the commit ends with the switch's answer.
-void DazaruRU9275FotaControl::startReconnect() {}
+// ---- timers ----
+
+std::unique_ptr<TimerThread> DazaruRU9275FotaControl::startedTimer(void (DazaruRU9275FotaControl::*tick)(uint64_t),
+                                                                   uint64_t timer, uint32_t periodMs) {
+    auto thread = std::make_unique<TimerThread>(mHandle);
+    std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
+    thread->setTask([weak, tick, timer] {
+        std::shared_ptr<DazaruCommonControl> self = weak.lock();
+        if (self) (static_cast<DazaruRU9275FotaControl&>(*self).*tick)(timer);
+    });
+    thread->startTimer(std::chrono::milliseconds(periodMs));
+    return thread;
+}
+
+// ---- reconnection ----
+
+void DazaruRU9275FotaControl::startReconnect() {
+    deliver(FotaResultType::Reconnect, EngineStatus::Reconnect, "Start to reconnect");
+    sleepMs(kReconnectPauseMs);
+    StartReconnectTimerTask();
+}
+
+void DazaruRU9275FotaControl::StartReconnectTimerTask() {
+    logStep("StartReconnectTimerTask()");
+    locked("StartReconnectTimerTask", [&] {
+        StopReconnectTimerTask();
+        logStep("StartReconnectTimerTask().1");
+        mReconnectTimerId = ++mLastTimerId;
+        logStep("StartReconnectTimerTask().2");
+        logStep("StartReconnectTimerTask().3");
+        mReconnectTimer = startedTimer(&DazaruRU9275FotaControl::onReconnectTick, mReconnectTimerId, kReconnectPeriodMs);
+    });
+}
+
+void DazaruRU9275FotaControl::StopReconnectTimerTask() {
+    logStep("StopReconnectTimerTask()");
+    locked("StopReconnectTimerTask", [&] {
+        mReconnectTimerId = 0;
+        if (!mReconnectTimer) return;
+        mReconnectTimer->stopTimer();
+        mReconnectTimer.reset();
+    });
+}
+
+void DazaruRU9275FotaControl::onReconnectTick(uint64_t timer) {
+    std::lock_guard<std::recursive_mutex> lock(taskMutex());
+    if (timer != mReconnectTimerId) return;
+    std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
+    if (!fota) return;
+    const uint32_t count = ++fota->mCounterOfReconnect;
+    logStep("CounterOfReconnect=" + std::to_string(count));
+    // An answer to the last probe counts before the limit does.
+    if (mIsReconnected) {
+        StopReconnectTimerTask();
+        deliver(FotaResultType::Connected, EngineStatus::Connect, "Connect OK");
+        deliver(FotaResultType::Connected, EngineStatus::DfuSuccess, "DFU SUCCESS");
+        return;
+    }
+    if (count > kMaxReconnectCount) {
+        logStep("Error, reconnect count = " + std::to_string(count - 1) + " is out of expectation");
+        deliver(FotaResultType::Reconnect, EngineStatus::Fail, "REBOOT_FAIL");
+        StopReconnectTimerTask();
+        return;
+    }
+    reOpenRemoteDevice();
+}
+
+void DazaruRU9275FotaControl::reOpenRemoteDevice() {
+    logStep("reOpenRemoteDevice()");
+    auto probe = std::make_shared<RU9275GetVersionTask>(mHandle);
+    probe->mCompletion = callback(&DazaruRU9275FotaControl::checkReconnection);
+    addTask(probe);
+    std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
+    deliver(FotaResultType::Reconnect, EngineStatus::Notify,
+            "Reconnect " + std::to_string(fota ? fota->mCounterOfReconnect.load() : 0) + "...");
+}
+
+void DazaruRU9275FotaControl::checkReconnection() {
+    mIsReconnected = 1;
+    logStep("checkReconnection()");
+}
+
+// ---- the wait for the link change ----
+
+void DazaruRU9275FotaControl::startCisBleTimerTask() {
+    logStep("startCisBleTimerTask()1");
+    locked("startCisBleTimerTask", [&] {
+        stopCisBleTimerTask();
+        if (std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle)) {
+            fota->IsCIS2BLEReady = 0;
+            fota->mCounterOfCIS2LE = 0;
+        }
+        mCisBleTimerId = ++mLastTimerId;
+        mCisBleTimer = startedTimer(&DazaruRU9275FotaControl::checkCis2BleOK, mCisBleTimerId, kCisBlePeriodMs);
+    });
+}
+
+void DazaruRU9275FotaControl::stopCisBleTimerTask() {
+    logStep("stopCisBleTimerTask()1");
+    locked("stopCisBleTimerTask", [&] {
+        mCisBleTimerId = 0;
+        if (!mCisBleTimer) {
+            logStep("mCisBleTimer is nullptr");
+            return;
+        }
+        mCisBleTimer->stopTimer();
+        if (mHost) mHost->unlockScheduler(getLockerKey());
+        mCisBleTimer.reset();
+        logStep("mCisBleTimer set stop #1");
+    });
+}
+
+void DazaruRU9275FotaControl::checkCis2BleOK(uint64_t timer) {
+    logStep("checkCis2BleOK()");
+    sleepMs(kCisBlePauseMs);
+    std::lock_guard<std::recursive_mutex> lock(taskMutex());
+    if (timer != mCisBleTimerId) return;
+    if (!mHost || !mHost->isOpened()) {
+        logStep("Device is disconnected, so stop the cis2ble task");
+        stopCisBleTimerTask();
+        return;
+    }
+    if (mIsUserCancel) {
+        logStep("User cancel, so stop the cis2ble task");
+        stopCisBleTimerTask();
+        return;
+    }
+    std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
+    if (!fota) return;
+    const uint32_t count = ++fota->mCounterOfCIS2LE;
+    if (count > kMaxCisBleCount) {
+        logStep("Error, the No Resp Count of cis2ble = " + std::to_string(count - 1) + " is out of expectation");
+        stopCisBleTimerTask();
+        deliver(kTypeLinkChange, EngineStatus::Fail, "Change_CIS2LE_FAIL");
+        return;
+    }
+    // Whatever is still out, the last tick's unanswered query in particular, goes.
+    stopRspTimer();
+    clearResource();
+    if (fota->IsCIS2BLEReady) {
+        stopCisBleTimerTask();
+        logStep("IsCIS2BLEReady=" + std::to_string(fota->IsCIS2BLEReady.load()));
+        deliver(kTypeLinkChange, EngineStatus::Notify, "LE connection OK");
+        startSingleFota9275();
+        return;
+    }
+    addTask(std::make_shared<RU9275FotaQueryReadyTask>(mHandle));
+    deliver(kTypeLinkChange, EngineStatus::Notify, "CounterOfCIS2LE=" + std::to_string(count));
+}
 
 void DazaruRU9275FotaControl::cancelFota() {
     logStep("cancelFota()");

@@ -1,7 +1,8 @@
 // The keyboard/mouse chip's firmware update: a control of its own that chains the update's
 // tasks through their completion callbacks (information query, image check and erase,
-// programming, checksum; on the host's commit the area switch), reports its steps and the
-// programming's progress, and cancels.
+// programming, checksum; on the host's commit the area switch and the reconnection), reports its
+// steps and the programming's progress, and cancels. With the settings' link-change flag it first
+// waits for the device to come back on its new link.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -47,6 +48,17 @@ public:
     void saveRGBData(const std::shared_ptr<RgbSaveJob>& job);
     void saveRGBFinished();
 
+    // The reconnection after the area switch: a timer probes the restarting chip with version
+    // queries until it answers (10008 "Connect OK", "DFU SUCCESS") or ten probes went out
+    // (10007 "REBOOT_FAIL").
+    void StartReconnectTimerTask();
+    void StopReconnectTimerTask();
+    void reOpenRemoteDevice();
+    void checkReconnection();
+    // The wait for the link change: a timer asks the device whether it is ready, then starts the
+    // writing ("LE connection OK") or gives up after ten queries ("Change_CIS2LE_FAIL").
+    void stopCisBleTimerTask();
+
     std::atomic<uint8_t> mIsUserCancel{0};
     std::atomic<uint8_t> mIsDoingCommit{0};
     std::unique_ptr<TimerThread> mCisBleTimer;
@@ -62,6 +74,19 @@ private:
     void lockLine(const char* name, const char* suffix) const;
     // A member bound to this control for a task's completion callback; nothing once it is gone.
     std::function<void()> callback(void (DazaruRU9275FotaControl::*step)());
+
+    // The ticks of the two timers. A tick runs under the control mutex and only while its timer
+    // is the current one: a stop never waits for a tick under way, so a tick that was waiting
+    // for the mutex when its timer was stopped or replaced must not act.
+    void onReconnectTick(uint64_t timer);
+    void checkCis2BleOK(uint64_t timer);
+    // A started timer whose ticks reach this control through a weak pointer.
+    std::unique_ptr<TimerThread> startedTimer(void (DazaruRU9275FotaControl::*tick)(uint64_t), uint64_t timer,
+                                              uint32_t periodMs);
+    // Guarded by the control mutex: the identity of the running timer, 0 when none.
+    uint64_t mReconnectTimerId = 0;
+    uint64_t mCisBleTimerId = 0;
+    uint64_t mLastTimerId = 0;
 
     // Set when "APP_INTEGRITY_CHECK_SUCCESS" went out, cleared by the next start: only a
     // verified image is committed.

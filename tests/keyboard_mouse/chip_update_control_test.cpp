@@ -10,96 +10,13 @@
 #include <vector>
 
 #include "DazaruHidCoreLib.h"
-#include "keyboard_mouse/fota/chip_image.h"
-#include "keyboard_mouse/fota/ru9275_fota_control.h"
-#include "tests/keyboard_mouse/chip_image_builder.h"
-#include "tests/keyboard_mouse/kbm_fixture.h"
-#include "tests/keyboard_mouse/temp_file.h"
-#include "tests/sim/kbm_chip_update_sim.h"
+#include "tests/keyboard_mouse/chip_update_fixture.h"
 
 namespace {
 
 using namespace kbmtest;
 
-constexpr int kStatusReboot = 5;
 const std::string kNoVerifiedImage = "startCommitProcess: no verified image to commit.";
-
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-class ChipUpdateControlTest : public KbmFixture {
-protected:
-    explicit ChipUpdateControlTest(double clockFactor = 1.0) : KbmFixture(clockFactor) {}
-    void SetUp() override {
-        KbmFixture::SetUp();
-        update = std::make_unique<sim::ChipUpdateSim>(*chip);
-        useImage(ChipImageSpec());
-        fotaControl = device->getRU9275FotaControl();
-    }
-    void TearDown() override {
-        fotaControl.reset();
-        // The library's threads end in the fixture's tear-down; the chip's update side goes after.
-        KbmFixture::TearDown();
-        update.reset();
-        file.reset();
-    }
-    // The image the host names, and a chip running area 1 whose area starts match it.
-    void useImage(const ChipImageSpec& s, bool bootloaderImage = false) {
-        spec = s;
-        spec.bootloader = bootloaderImage;
-        image = std::make_unique<ChipImage>(spec);
-        file = std::make_unique<TempFile>(image->bytes());
-        update->change([&](sim::ChipUpdateSim::State& st) {
-            st.activeArea = 1;
-            st.area1 = {0x11, s.area1Flash - 0x200000, 0, text("1.0.3"), text("KM-CAT-1")};
-            st.area2 = {0x22, s.area2Flash - 0x200000, 0, text("2.0.0"), text("KM-CAT-2")};
-        });
-        SetDfuDeviceFilepathEx(kHandle, file->path().c_str());
-    }
-    bool waitRecord(int type, int status, const std::string& message = "", int realMs = 10000) {
-        return rec.waitFor(
-            [&](const std::vector<Event>& ev) {
-                for (const Event& e : ev)
-                    if (e.kind == Event::Api && e.type == type && e.status == status &&
-                        (message.empty() || e.message == message))
-                        return true;
-                return false;
-            },
-            realMs);
-    }
-    bool waitIdle() {
-        return ctltest::eventually([&] { return !fotaControl->getCurrentTask() && fotaControl->queuedTaskCount() == 0; });
-    }
-    size_t framesOf(uint16_t cmdId) const {
-        size_t n = 0;
-        for (const sim::SimFrame& f : dev->commands())
-            if (f.cmdId() == cmdId) ++n;
-        return n;
-    }
-    std::vector<std::string> progress() const {
-        std::vector<std::string> out;
-        for (const Event& e : records())
-            if (e.type == 10000) out.push_back(e.message);
-        return out;
-    }
-    size_t countOf(int type, int status) const {
-        size_t n = 0;
-        for (const Event& e : records())
-            if (e.type == type && e.status == status) ++n;
-        return n;
-    }
-    // Runs a whole update up to its "APP_INTEGRITY_CHECK_SUCCESS".
-    void runUpdate() {
-        StartDataTransferEx(kHandle);
-        ASSERT_TRUE(waitRecord(10011, kStatusReboot, "APP_INTEGRITY_CHECK_SUCCESS"));
-        ASSERT_TRUE(waitIdle());
-    }
-
-    ChipImageSpec spec;
-    std::unique_ptr<ChipImage> image;
-    std::unique_ptr<TempFile> file;
-    std::unique_ptr<sim::ChipUpdateSim> update;
-    std::shared_ptr<DazaruRU9275FotaControl> fotaControl;
-};
 
 TEST_F(ChipUpdateControlTest, AWholeUpdateReportsItsStepsInOrderAndWritesTheArea) {
     runUpdate();

@@ -88,11 +88,20 @@ ChipUpdateSim::ChipUpdateSim(KbmChipSim& chip) : chip_(chip) {
     });
     chip_.handle(0x1C1D, [this](const NodeCall&) {
         ChipAnswer a;
-        a.none = !state().ready;
+        change([&](State& s) {
+            ++s.readyQueries;
+            a.none = !s.ready;
+            if (s.changeQueriesLeft == 0) return;
+            a.none = true;
+            if (s.changeQueriesLeft > 0) --s.changeQueriesLeft;
+        });
         return a;
     });
     chip_.handle(0x1C08, [this](const NodeCall& c) {
-        change([&](State& s) { s.fotaStarts.push_back(c.command.payload()); });
+        change([&](State& s) {
+            s.fotaStarts.push_back(c.command.payload());
+            s.changeQueriesLeft = s.changeQueries;
+        });
         ChipAnswer a;
         a.type = 0x5D;
         return a;

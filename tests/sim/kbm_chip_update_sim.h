@@ -7,7 +7,8 @@
 // simulator's own CRC and writes it, answering its status and the block's address (11 bytes);
 // knobs make chosen blocks fail their CRC (once or always), echo another address or answer short.
 // An area switch restarts the chip: the switched-to area becomes the active one, and a chosen
-// number of status queries (or all) go unanswered first.
+// number of status queries (or all) go unanswered first. The update start makes the device
+// change its link: a chosen number of ready queries (or all) go unanswered first.
 //
 //   sim::KbmChipSim chip(pair);
 //   sim::ChipUpdateSim update(chip);
@@ -58,6 +59,11 @@ public:
         int restartProbes = 0;
         int probesLeft = 0;  // of the restart under way
         std::vector<Bytes> fotaStarts;  // payloads of 0x1C08
+        // After 0x1C08 the device changes its link: this many ready queries go unanswered (-1:
+        // every one), then it answers them.
+        int changeQueries = 0;
+        int changeQueriesLeft = 0;  // of the change under way
+        int readyQueries = 0;       // 0x1C1D commands received
         // Flash, by 4 KB sector; bytes never written read 0xFF.
         std::map<uint32_t, Bytes> flash;
         std::vector<std::pair<uint32_t, uint32_t>> erases;  // address, length
