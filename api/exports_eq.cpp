@@ -8,6 +8,7 @@
 #include "DazaruHidCoreLib.h"
 #include "api/base_device.h"
 #include "api/export_guard.h"
+#include "api/export_records.h"
 #include "audio/eq_records.h"
 #include "audio/peq_data.h"
 #include "engine/api_record.h"
@@ -22,23 +23,6 @@ using exports::withDevice;
 
 constexpr int32_t kLastPreset = 100;
 constexpr uint32_t kUnusedBandType = 2;
-
-EqPayload toEqPayload(const DzEqPayload& in) {
-    EqPayload out;
-    out.index = in.index;
-    out.bandCount = in.band_count;
-    out.sampleRate = in.sample_rate;
-    out.valueA = in.value_a;
-    out.masterGain = in.master_gain;
-    out.valueB = in.value_b;
-    for (size_t i = 0; i < kEqPayloadBandSlots; ++i) {
-        out.bands[i].type = in.bands[i].type;
-        out.bands[i].gain = in.bands[i].gain;
-        out.bands[i].frequency = in.bands[i].frequency;
-        out.bands[i].q = in.bands[i].q;
-    }
-    return out;
-}
 
 // Fills the host's record field by field: its reserved words keep what the caller had, and so
 // does the band area of a preset.

@@ -43,7 +43,6 @@ static_assert(sizeof(DzAncSettings) == 24 && offsetof(DzAncSettings, gain1) == 8
               "noise-cancellation record layout");
 
 namespace {
-constexpr int32_t kUnknownProductCategory = 26;
 
 // The passthrough capability level of the handle: 1 until the device reported one.
 template <class Test>

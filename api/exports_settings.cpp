@@ -8,6 +8,7 @@
 #include "api/api_info.h"
 #include "api/base_device.h"
 #include "api/export_guard.h"
+#include "api/export_records.h"
 #include "api/request_records.h"
 #include "api/sdk_manager.h"
 #include "libLinker/common/log_sink_registry.h"
@@ -79,14 +80,8 @@ void GetAncSettingsEx(uint16_t handle) {
 }
 
 void SetAncSettingsEx(uint16_t handle, DzAncSettings settings, uint8_t anc_saveOrNot) {
-    withDevice(__func__, handle, [&](DazaruBaseDevice& d) {
-        AncSettingsRecord record;
-        record.mAncMode = settings.word1;
-        record.mAncParam = settings.word2;
-        record.mAncGain = settings.gain1;
-        record.mPassThruGain = settings.gain2;
-        d.setAncSettings(anc_saveOrNot, record);
-    });
+    withDevice(__func__, handle,
+               [&](DazaruBaseDevice& d) { d.setAncSettings(anc_saveOrNot, toAncSettingsRecord(settings)); });
 }
 
 void GetAutoPlayPauseStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_AUTO_PLAY_PAUSE_STATUS); }
@@ -110,12 +105,8 @@ void GetGestureStatusEx(uint16_t handle) {
 }
 
 void SetGestureStatusEx(uint16_t handle, DzGestureSettings settings) {
-    withDevice(__func__, handle, [&](DazaruBaseDevice& d) {
-        GestureSettingsRecord record;
-        record.side = static_cast<int32_t>(settings.words[0]);
-        for (size_t i = 0; i < 10; ++i) record.actions[i] = static_cast<int32_t>(settings.words[i + 1]);
-        d.setGestureStatus(record);
-    });
+    withDevice(__func__, handle,
+               [&](DazaruBaseDevice& d) { d.setGestureStatus(toGestureSettingsRecord(settings)); });
 }
 
 void GetSealingStatusEx(uint16_t handle) { queueMmi(__func__, handle, ApiId::GET_SEALING_STATUS); }

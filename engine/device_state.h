@@ -8,6 +8,9 @@
 #include "engine/locked_queue.h"
 #include "mmi/device_info.h"
 
+// The product category of a device that has not reported one.
+constexpr int32_t kUnknownProductCategory = 26;
+
 // What packets, tasks and controls read and write of a device: the fields its queries fill
 // in and its routing depends on. The device classes derive from it; the engine reaches it
 // by handle through the device directory.
@@ -32,7 +35,7 @@ public:
     std::atomic<uint8_t> mDevLinkType{0};
     std::atomic<int32_t> mChipCode{-1};
     std::atomic<int32_t> mDeviceType{-1};
-    std::atomic<int32_t> mProductCategory{26};
+    std::atomic<int32_t> mProductCategory{kUnknownProductCategory};
     // 1 and 4 are LE Audio connections.
     std::atomic<int32_t> mConnectionMode{0};
     std::atomic<int32_t> mDongleLinkMode{1};

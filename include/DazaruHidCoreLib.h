@@ -678,4 +678,48 @@ DZ_API void SetDongleBisCode(uint16_t handle, const char* code);
 DZ_API void QueryRemoteDeviceListLinkType(uint16_t handle, uint8_t link_type);
 DZ_API void QueryRemoteDeviceList3IN1(uint16_t handle);
 
+/* ---- The older family: the exports without a handle ----
+ * These act on the device of the ids last given to initializeDazaruSDK, looked up at each call;
+ * when no device has those ids, a request queues nothing and a fetch writes nothing. Each request
+ * queues one record on that device, the same as its Ex counterpart where that one queues any;
+ * results come through the API-result callback. */
+DZ_API void GetDeviceType(void);
+DZ_API void GetTwsConnectStatus(void);
+DZ_API void GetAgentChannel(void);
+DZ_API void GetAllEQSettings(void);
+DZ_API void GetRunningEQSetting(void);
+DZ_API void SetEQSetting(int32_t eq_categoryId, DzEqPayload payload, uint8_t eq_saveOrNot);
+DZ_API void GetDeviceInfo(void);
+DZ_API void GetBatteryInfo(void);
+DZ_API void GetAncSettings(void);
+DZ_API void SetAncSettings(DzAncSettings settings, int32_t anc_saveOrNot);
+DZ_API void GetGestureStatus(void);
+DZ_API void SetGestureStatus(DzGestureSettings settings);
+DZ_API void GetMmiState(void);
+DZ_API void HandlePhone(uint32_t value);
+DZ_API void CheckRemoteStatus(void);
+DZ_API void GetSidetoneLevel(void);
+DZ_API void SetSidetoneLevel(int32_t level);
+DZ_API void GetGameChatBalanceSettings(void);
+/* Both thresholds must lie within -9600..9600 (the effective one is checked first): a refusal
+ * arrives as result 6001, STATUS_FAIL, and nothing is stored or queued. Otherwise the three values
+ * are kept for the process and written to the device. A null record does nothing. */
+DZ_API void SetGameChatBalanceSettings(const DzGameChatBalanceSettings* settings);
+DZ_API void GetGameChatMixRatio(void);
+DZ_API void SetGameChatMixRatio(uint32_t value);
+DZ_API void GetGameMicVolume(void);
+DZ_API void SetGameMicVolume(uint8_t value);
+
+/* The product category; 26 until the device reported one, and without a device. */
+DZ_API int32_t getProductCategory(void);
+/* The three values kept for the process (zero until set or read); needs no device. */
+DZ_API void GetGameChatBalanceSettingsResult(DzGameChatBalanceSettings* settings);
+DZ_API void GetDeviceInfoResult(DzDeviceInfoResult* agent, DzDeviceInfoResult* partner);
+/* As their Ex counterparts; -1 also when no device has the ids. */
+DZ_API int32_t GetEqSettingsBySeqNum(uint32_t seq, DzEqSettingsResult* out);
+DZ_API int32_t GetEqSettingsByCategoryId(int32_t categoryId, DzEqSettingsResult* out);
+DZ_API void GetAncSettingsResult(DzAncSettings* settings);
+/* 0 when the record was filled; -1 for a null record or when no device has the ids. */
+DZ_API int32_t GetGestureStatusResult(DzGestureSettings* settings);
+
 #endif /* DAZARU_HID_CORE_LIB_H */

@@ -265,6 +265,56 @@ int main(void) {
     CHECK(InitializeDazaruSDKEx(params(0x1234, 0x5679, 12)) == 0x0000);
     CloseDazaruSDKEx();
 
+    /* The older family without a device for its ids: requests queue nothing, fetches write
+     * nothing. */
+    {
+        DzEqPayload eq;
+        DzEqSettingsResult eqResult;
+        DzAncSettings anc;
+        DzGestureSettings gestures;
+        DzDeviceInfoResult agent, partner;
+        DzGameChatBalanceSettings balance = {1, 9600, -9600};
+        memset(&eq, 0, sizeof eq);
+        memset(&eqResult, 0xAB, sizeof eqResult);
+        memset(&anc, 0, sizeof anc);
+        memset(&gestures, 0, sizeof gestures);
+        memset(&agent, 0xAB, sizeof agent);
+        memset(&partner, 0xAB, sizeof partner);
+        GetDeviceType();
+        GetTwsConnectStatus();
+        GetAgentChannel();
+        GetAllEQSettings();
+        GetRunningEQSetting();
+        SetEQSetting(3, eq, 1);
+        GetDeviceInfo();
+        GetBatteryInfo();
+        GetAncSettings();
+        SetAncSettings(anc, 1);
+        GetGestureStatus();
+        SetGestureStatus(gestures);
+        GetMmiState();
+        HandlePhone(0xFFFFFFFFu);
+        CheckRemoteStatus();
+        GetSidetoneLevel();
+        SetSidetoneLevel(-3);
+        GetGameChatBalanceSettings();
+        SetGameChatBalanceSettings(&balance);
+        SetGameChatBalanceSettings(NULL);
+        GetGameChatMixRatio();
+        SetGameChatMixRatio(0xFFFFFFFFu);
+        GetGameMicVolume();
+        SetGameMicVolume(7);
+        CHECK(getProductCategory() == 26);
+        GetGameChatBalanceSettingsResult(&balance);
+        CHECK(balance.word == 0 && balance.effective_threshold == 0 && balance.failure_threshold == 0);
+        GetDeviceInfoResult(&agent, &partner);
+        CHECK(agent.fw_version[0] == (char)0xAB && partner.fw_version[0] == (char)0xAB);
+        CHECK(GetEqSettingsBySeqNum(0, &eqResult) == -1);
+        CHECK(GetEqSettingsByCategoryId(0, &eqResult) == -1);
+        GetAncSettingsResult(&anc);
+        CHECK(GetGestureStatusResult(&gestures) == -1);
+    }
+
     dz_sim_unplug_all();
     if (g_failures) {
         fprintf(stderr, "%d check(s) failed\n", g_failures);
