@@ -32,7 +32,7 @@ void DazaruBtHidFotaControl::checkReconnectCount() {
     const uint32_t count = countAttempt();
     // Every tick re-opens, the one that finds the device back too.
     reOpenDevice();
-    if (stopCount() != since || endsAttempts(count)) return;
+    if (stopCount() != since || endsReconnection(count, count)) return;
     CheckBtHidDevice();
 }
 

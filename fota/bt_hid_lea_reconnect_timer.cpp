@@ -76,23 +76,6 @@ uint32_t OwnTimerFotaControl::countAttempt() {
     return count;
 }
 
-bool OwnTimerFotaControl::endsAttempts(uint32_t count) {
-    if (count > mMaxReconnectCount) {
-        logStep("Error, reconnect count = " + std::to_string(count) + " is out of expectation");
-        mReconnecting = false;
-        report(FotaResultType::Reconnect, EngineStatus::Fail, "REBOOT_FAIL");
-        // The attempts end here: nothing the host can call would stop the timer otherwise.
-        StopReconnectTimerTask();
-        return true;
-    }
-    if (!mIsReconnected) return false;
-    mReconnecting = false;
-    report(FotaResultType::Connected, EngineStatus::Connect, "Connect OK");
-    StopReconnectTimerTask();
-    notifyConnected();
-    return true;
-}
-
 void OwnTimerFotaControl::reportAttempt() {
     report(FotaResultType::Reconnect, EngineStatus::Notify, "Reconnect " + std::to_string(attemptsOf(mHandle)) + "...");
 }

@@ -44,9 +44,6 @@ protected:
     virtual OwnReconnectTimer& ownReconnectTimer() = 0;
     // The tick's attempt count, logged.
     uint32_t countAttempt();
-    // Past the attempts allowed "REBOOT_FAIL", with the device back "Connect OK" and the state
-    // query; either stops the timer. False when the tick goes on to another attempt.
-    bool endsAttempts(uint32_t count);
     // "Reconnect n..." with the attempt count.
     void reportAttempt();
 };

@@ -471,22 +471,25 @@ void FotaControlBase::checkReconnectCount() {
     if (!fota) return;
     const uint32_t count = ++fota->mCounterOfReconnect;
     logStep("CounterOfReconnect=" + std::to_string(count));
+    if (endsReconnection(count, mVariant.countsFromZero ? count - 1 : count)) return;
+    reOpenRemoteDevice();
+}
+
+bool FotaControlBase::endsReconnection(uint32_t count, uint32_t shownCount) {
     if (count > mMaxReconnectCount) {
-        logStep("Error, reconnect count = " + std::to_string(mVariant.countsFromZero ? count - 1 : count) +
-                " is out of expectation");
+        logStep("Error, reconnect count = " + std::to_string(shownCount) + " is out of expectation");
         mReconnecting = false;
         report(FotaResultType::Reconnect, EngineStatus::Fail, "REBOOT_FAIL");
+        // The attempts end here: nothing the host can call would stop the timer otherwise.
         StopReconnectTimerTask();
-        return;
+        return true;
     }
-    if (mIsReconnected) {
-        mReconnecting = false;
-        report(FotaResultType::Connected, EngineStatus::Connect, "Connect OK");
-        StopReconnectTimerTask();
-        notifyConnected();
-        return;
-    }
-    reOpenRemoteDevice();
+    if (!mIsReconnected) return false;
+    mReconnecting = false;
+    report(FotaResultType::Connected, EngineStatus::Connect, "Connect OK");
+    StopReconnectTimerTask();
+    notifyConnected();
+    return true;
 }
 
 void FotaControlBase::reOpenRemoteDevice() {

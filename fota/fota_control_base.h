@@ -109,6 +109,10 @@ protected:
     uint64_t stopCount() const { return mStops.load(); }
     // From the commit's acceptance to the end of the reconnection: a clean-up keeps the count.
     std::atomic<bool> mReconnecting{false};
+    // A reconnect tick's end of the reconnection: past the attempts allowed "REBOOT_FAIL" (the
+    // error line shows shownCount), with the device back "Connect OK" and the state query; either
+    // stops the reconnect timer. False when the tick goes on to another attempt.
+    bool endsReconnection(uint32_t count, uint32_t shownCount);
 
 private:
     std::unique_ptr<TimerThread> startedTimer(void (FotaControlBase::*tick)(), uint32_t periodMs);

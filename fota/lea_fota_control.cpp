@@ -45,7 +45,8 @@ void DazaruLEAFotaControl::startReconnect() {
 }
 
 void DazaruLEAFotaControl::checkReconnectCount() {
-    if (!endsAttempts(countAttempt())) reOpenRemoteDevice();
+    const uint32_t count = countAttempt();
+    if (!endsReconnection(count, count)) reOpenRemoteDevice();
 }
 
 void DazaruLEAFotaControl::reOpenRemoteDevice() {

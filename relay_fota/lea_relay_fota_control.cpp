@@ -112,20 +112,8 @@ void DazaruLEARelayFotaControl::StopReconnectTimerTask() {
 void DazaruLEARelayFotaControl::checkReconnectCount() {
     const int32_t count = ++mLeaReconnectCount;
     logStep("CounterOfReconnect=" + std::to_string(count));
-    if (count > static_cast<int32_t>(mMaxReconnectCount)) {
-        logStep("Error, reconnect count = " + std::to_string(count - 1) + " is out of expectation");
-        mReconnecting = false;
-        report(FotaResultType::Reconnect, EngineStatus::Fail, "REBOOT_FAIL");
-        StopReconnectTimerTask();
-        return;
-    }
-    if (mIsReconnected) {
-        mReconnecting = false;
-        report(FotaResultType::Connected, EngineStatus::Connect, "Connect OK");
-        StopReconnectTimerTask();
-        notifyConnected();
-        return;
-    }
+    // The error line counts from zero.
+    if (endsReconnection(static_cast<uint32_t>(count), static_cast<uint32_t>(count - 1))) return;
     auto status = std::make_shared<LEAGetDeviceStatusTask>(mHandle);
     status->mAddress = mRemoteAddress;
     const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,25 @@ inline Bytes offered(const Bytes& frame) {
     std::copy(frame.begin(), frame.end(), f.begin() + 1);
     return f;
 }
+
+// The first n bytes of a frame.
+inline Bytes cut(Bytes f, size_t n) {
+    f.resize(n);
+    return f;
+}
+
+// A frame offered to an LE Audio update control while its transfer runs.
+struct NoticeCase {
+    const char* what;
+    Bytes frame;      // as offered
+    bool committing;  // the commit flag set
+    bool consumed;
+    int status;       // of the {0, status, message} report; -1: none
+    const char* message;
+    bool stops;       // the transfer ends
+};
+
+inline void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.what; }
 
 class VariantFixture : public fotaupdate::FotaUpdateFixture {
 protected:
@@ -125,24 +146,22 @@ protected:
         for (const auto& f : dev->commands()) out.emplace_back(f.channel, f.cmdId());
         return out;
     }
-    // Offers a received frame to an LE Audio update control while its transfer runs: whether
-    // it took the frame, the one {0, status, message} report (none for status -1) and whether
-    // the transfer stopped.
+    // Offers the case's frame to the control: whether it took the frame, the one
+    // {0, status, message} report (none for status -1) and whether the transfer stopped.
     template <class Control>
-    void expectNotice(Control& control, const Bytes& frame, bool consumed, int status, const std::string& message,
-                      bool stops) {
-        EXPECT_EQ(control.isNotifyFromDevice(frame), consumed);
+    void expectNotice(Control& control, const NoticeCase& c) {
+        EXPECT_EQ(control.isNotifyFromDevice(c.frame), c.consumed);
         const std::vector<Event> notices = updates(0);
-        if (status < 0) {
+        if (c.status < 0) {
             EXPECT_TRUE(notices.empty());
         } else {
             ASSERT_EQ(notices.size(), 1u);
-            EXPECT_EQ(notices[0].status, status);
-            EXPECT_EQ(notices[0].message, message);
+            EXPECT_EQ(notices[0].status, c.status);
+            EXPECT_EQ(notices[0].message, c.message);
         }
-        EXPECT_EQ(log.contains("Stop DFU."), stops);
-        EXPECT_EQ(control.mIsFotaRunning.load(), !stops);
-        if (stops) {
+        EXPECT_EQ(log.contains("Stop DFU."), c.stops);
+        EXPECT_EQ(control.mIsFotaRunning.load(), !c.stops);
+        if (c.stops) {
             EXPECT_EQ(control.getCurrentTask(), nullptr);
             EXPECT_EQ(control.queuedTaskCount(), 0u);
         }

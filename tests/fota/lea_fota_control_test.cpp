@@ -98,23 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the dongle's notices ----
 
-struct NoticeCase {
-    const char* what;
-    Bytes frame;      // as offered
-    bool committing;  // the commit flag set
-    bool consumed;
-    int status;       // of the {0, status, message} report; -1: none
-    const char* message;
-    bool stops;       // the transfer ends
-};
-
-void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.what; }
-
-Bytes cut(Bytes f, size_t n) {
-    f.resize(n);
-    return f;
-}
-
 Bytes retyped(Bytes f, uint8_t type) {
     f[2] = type;
     return f;
@@ -141,7 +124,7 @@ TEST_P(LeaNoticeTest, ANoticeAboutTheDeviceStopsARunningTransferOutsideTheCommit
     rec.clear();
     log.clear();
 
-    expectNotice(*lea, c.frame, c.consumed, c.status, c.message, c.stops);
+    expectNotice(*lea, c);
 }
 
 const Bytes kGoneA = offered(sim::connectionNotice(0, kAddrA, 0x01, 0x10));

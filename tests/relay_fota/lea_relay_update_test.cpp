@@ -16,7 +16,7 @@
 #include "lea/lea_status_result.h"
 #include "relay_fota/lea_relay_fota_control.h"
 #include "tests/fota/bt_hid_lea_fixture.h"
-#include "tests/sim/common_queries_service.h"
+#include "tests/relay_fota/pair_update_setup.h"
 #include "tests/sim/dongle_service.h"
 #include "tests/sim/fota_service.h"
 #include "tests/sim/le_pair_update_service.h"
@@ -26,8 +26,6 @@ namespace {
 
 constexpr uint16_t kAgent = 0x0101;
 constexpr uint16_t kPairCommit = 0x1C11, kBattery = 0x0CD6, kLinkType = 0x2CB3;
-constexpr uint32_t kAgentPartition = 0x00200000;
-constexpr uint32_t kPartnerPartition = 0x00600000;
 constexpr uint8_t kGroup = 0x10;
 const Bytes kAddrA = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7};
 const Bytes kAddrB = {0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7};
@@ -48,16 +46,7 @@ protected:
     void SetUp() override {
         VariantFixture::SetUp();
         if (HasFatalFailure()) return;
-        sim::addCommonQueries(*pair);
-        pair->update([](sim::EarbudPairSim& p) {
-            p.agent.destinations = {0x00, 0x01, 0x05, 0x01};
-            p.partnerType = 0x00;
-            p.otherPartnerType = 0x05;
-            p.agent.fwVersion = "1.0.5";
-            p.partner.fwVersion = "1.0.4";
-        });
-        service->update(sim::Earbud::Agent, [](sim::SimFlash& f) { f.reset(kAgentPartition, 0x100000); });
-        service->update(sim::Earbud::Partner, [](sim::SimFlash& f) { f.reset(kPartnerPartition, 0x100000); });
+        pairupdate::setUpPair(*pair, *service);
         dongle = sim::addDongle(*pair);
         buds = sim::addLePair(*pair, dev, dongle, service, {kAddrA, 0x01, kGroup, 0x00}, {kAddrB, 0x02, kGroup, 0x20});
         device->mConnectionMode = 4;
@@ -103,16 +92,7 @@ protected:
         pairHolds(TempImage::pattern(agentBlocks * 4096, 3), TempImage::pattern(partnerBlocks * 4096, 4));
     }
     void pairHolds(const Bytes& oldAgent, const Bytes& oldPartner) {
-        service->update(sim::Earbud::Agent, [&](sim::SimFlash& f) {
-            f.eraseAll();
-            f.load(oldAgent);
-            f.reference = agentImage;
-        });
-        service->update(sim::Earbud::Partner, [&](sim::SimFlash& f) {
-            f.eraseAll();
-            f.load(oldPartner);
-            f.reference = partnerImage;
-        });
+        pairupdate::pairHolds(*service, oldAgent, oldPartner, agentImage, partnerImage);
     }
     void startPair() {
         SetDfuAgentFilepathEx(kAgent, agentFile->path().c_str());
@@ -275,23 +255,6 @@ TEST_F(LeaPairTest, TheVersionQueryAsksThePairsLeConnectionOnlyBehindTheAgent) {
 
 // ---- the dongle's notices ----
 
-struct NoticeCase {
-    const char* what;
-    Bytes frame;      // as offered
-    bool committing;  // the commit flag set
-    bool consumed;
-    int status;  // of the {0, status, message} report; -1: none
-    const char* message;
-    bool stops;  // the transfer ends
-};
-
-void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.what; }
-
-Bytes cut(Bytes f, size_t n) {
-    f.resize(n);
-    return f;
-}
-
 const Bytes kGoneA = offered(sim::connectionIndication(0, {kAddrA, 0x01, kGroup, 0x00}));
 
 class LeaPairNoticeTest : public LeaPairTest, public ::testing::WithParamInterface<NoticeCase> {
@@ -312,7 +275,7 @@ TEST_P(LeaPairNoticeTest, ANoticeAboutTheEarbudStopsARunningTransferOutsideTheCo
     rec.clear();
     log.clear();
 
-    expectNotice(*control, c.frame, c.consumed, c.status, c.message, c.stops);
+    expectNotice(*control, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,7 +14,7 @@
 #include "relay_fota/dual_planning_tasks.h"
 #include "relay_fota/relay_fota_control.h"
 #include "tests/fota/fota_update_fixture.h"
-#include "tests/sim/common_queries_service.h"
+#include "tests/relay_fota/pair_update_setup.h"
 
 namespace fotaupdate {
 namespace {
@@ -23,24 +23,12 @@ constexpr uint16_t kStart = 0x1C08, kPairInquiry = 0x1C14, kErased = 0x0433, kDi
                    kPairTransaction = 0x1C10, kPairWrite = 0x1C13, kPairErase = 0x0432, kProgram = 0x0402,
                    kIntegrity = 0x1C01, kWriteState = 0x1C06, kPairQuery = 0x1C12, kPairCommit = 0x1C11,
                    kCancel = 0x1C03, kPing = 0x1C1B, kBattery = 0x0CD6, kVersion = 0x1C07;
-constexpr uint32_t kAgentPartition = 0x00200000;
-constexpr uint32_t kPartnerPartition = 0x00600000;
 
 class PairUpdateTest : public FotaUpdateFixture {
 protected:
     void SetUp() override {
         FotaUpdateFixture::SetUp();
-        sim::addCommonQueries(*pair);
-        pair->update([](sim::EarbudPairSim& p) {
-            // The partner's relay entries: type 0x00 for route 0, 0x05 for route 1.
-            p.agent.destinations = {0x00, 0x01, 0x05, 0x01};
-            p.partnerType = 0x00;
-            p.otherPartnerType = 0x05;
-            p.agent.fwVersion = "1.0.5";
-            p.partner.fwVersion = "1.0.4";
-        });
-        service->update(sim::Earbud::Agent, [](sim::SimFlash& f) { f.reset(kAgentPartition, 0x100000); });
-        service->update(sim::Earbud::Partner, [](sim::SimFlash& f) { f.reset(kPartnerPartition, 0x100000); });
+        pairupdate::setUpPair(*pair, *service);
         auto fota = record();
         fota->agentHistoryState = 0xFFFF;
         fota->partnerHistoryState = 0xFFFF;
@@ -58,16 +46,7 @@ protected:
     }
     // Both earbuds hold an earlier image and accept these as the verified ones.
     void pairHolds(const Bytes& oldAgent, const Bytes& oldPartner) {
-        service->update(sim::Earbud::Agent, [&](sim::SimFlash& f) {
-            f.eraseAll();
-            f.load(oldAgent);
-            f.reference = agentImage;
-        });
-        service->update(sim::Earbud::Partner, [&](sim::SimFlash& f) {
-            f.eraseAll();
-            f.load(oldPartner);
-            f.reference = partnerImage;
-        });
+        pairupdate::pairHolds(*service, oldAgent, oldPartner, agentImage, partnerImage);
     }
     void images(size_t agentBlocks, size_t partnerBlocks) {
         agentImage = TempImage::pattern(agentBlocks * 4096, 1);

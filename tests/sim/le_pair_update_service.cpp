@@ -10,13 +10,12 @@ namespace {
 
 constexpr uint16_t kDeviceStatus = 0x2C93;
 constexpr uint16_t kPairCommit = 0x1C11;
-constexpr size_t kAddressLength = 7;
 
 }  // namespace
 
 void LePairUpdateService::setAwayAfterCommit(int queries) {
     std::lock_guard<std::mutex> lock(mMutex);
-    mAwayAfterCommit = queries;
+    mAbsence.setQueries(queries);
 }
 
 void LePairUpdateService::setReturnId(uint8_t remoteId) {
@@ -31,7 +30,7 @@ void LePairUpdateService::setGoneNotices(bool on) {
 
 size_t LePairUpdateService::statusQueries() const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mQueries;
+    return mAbsence.queries();
 }
 
 void LePairUpdateService::setOnDongle(bool on) {
@@ -51,19 +50,14 @@ void LePairUpdateService::setOnDongle(bool on) {
 Bytes LePairUpdateService::status(const NodeCall& call) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        const Bytes p = call.command.payload();
-        if (p.size() >= kAddressLength && Bytes(p.begin(), p.begin() + kAddressLength) == mAgent.address) {
-            ++mQueries;
-            // The query that ends the absence still finds the earbuds away.
-            if (mAwayLeft > 0 && --mAwayLeft == 0) {
-                Bytes away = mDongle->handle(call);
-                if (mReturnId >= 0) {
-                    mAgent.remoteId = static_cast<uint8_t>(mReturnId);
-                    mPair->mapChannel(mAgent.remoteId, &mPair->agent);
-                }
-                setOnDongle(true);
-                return away;
+        if (mAbsence.endsWith(call, mAgent.address)) {
+            Bytes away = mDongle->handle(call);
+            if (mReturnId >= 0) {
+                mAgent.remoteId = static_cast<uint8_t>(mReturnId);
+                mPair->mapChannel(mAgent.remoteId, &mPair->agent);
             }
+            setOnDongle(true);
+            return away;
         }
     }
     return mDongle->handle(call);
@@ -72,9 +66,8 @@ Bytes LePairUpdateService::status(const NodeCall& call) {
 Bytes LePairUpdateService::commit(const NodeCall& call) {
     Bytes reply = mFota->handle(call, Earbud::Agent);
     std::lock_guard<std::mutex> lock(mMutex);
-    if (reply.size() > 6 && reply[6] == 0 && mAwayAfterCommit != 0) {
+    if (mAbsence.leavesOn(reply)) {
         setOnDongle(false);
-        mAwayLeft = mAwayAfterCommit < 0 ? -1 : mAwayAfterCommit;
         if (auto dev = mDevice.lock(); dev && mGoneNotices)
             for (const DongleEntry* e : {&mAgent, &mPartner}) notifyConnection(*dev, 0, *e);
     }

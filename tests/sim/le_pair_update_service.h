@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 
+#include "tests/sim/dongle_absence.h"
 #include "tests/sim/dongle_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/fota_service.h"
@@ -54,11 +55,9 @@ private:
     uint8_t mLinkType = 1;
     std::shared_ptr<DongleStore> mDongle;
     std::shared_ptr<FotaService> mFota;
-    int mAwayAfterCommit = 0;
-    int mAwayLeft = 0;  // below 0: for good
+    DongleAbsence mAbsence;  // of the agent's address
     int mReturnId = -1;
     bool mGoneNotices = true;
-    size_t mQueries = 0;
 
     friend std::shared_ptr<LePairUpdateService> addLePair(EarbudPairSim&, const std::shared_ptr<SimDevice>&,
                                                           std::shared_ptr<DongleStore>, std::shared_ptr<FotaService>,

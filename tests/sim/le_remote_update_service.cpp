@@ -24,12 +24,12 @@ Bytes notice(uint16_t id, Bytes head, const Bytes& address, uint8_t remoteId, ui
 
 void LeRemoteUpdateService::setAwayAfterCommit(int queries) {
     std::lock_guard<std::mutex> lock(mMutex);
-    mAwayAfterCommit = queries;
+    mAbsence.setQueries(queries);
 }
 
 size_t LeRemoteUpdateService::statusQueries() const {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mQueries;
+    return mAbsence.queries();
 }
 
 void LeRemoteUpdateService::setOnDongle(bool on) {
@@ -44,15 +44,10 @@ void LeRemoteUpdateService::setOnDongle(bool on) {
 Bytes LeRemoteUpdateService::status(const NodeCall& call) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        const Bytes p = call.command.payload();
-        if (p.size() >= 7 && Bytes(p.begin(), p.begin() + 7) == mDevice.address) {
-            ++mQueries;
-            // The query that ends the absence still finds the device away.
-            if (mAwayLeft > 0 && --mAwayLeft == 0) {
-                Bytes away = mDongle->handle(call);
-                setOnDongle(true);
-                return away;
-            }
+        if (mAbsence.endsWith(call, mDevice.address)) {
+            Bytes away = mDongle->handle(call);
+            setOnDongle(true);
+            return away;
         }
     }
     return mDongle->handle(call);
@@ -61,10 +56,7 @@ Bytes LeRemoteUpdateService::status(const NodeCall& call) {
 Bytes LeRemoteUpdateService::commit(const NodeCall& call) {
     Bytes reply = mFota->handle(call, Earbud::Agent);
     std::lock_guard<std::mutex> lock(mMutex);
-    if (reply.size() > 6 && reply[6] == 0 && mAwayAfterCommit != 0) {
-        setOnDongle(false);
-        mAwayLeft = mAwayAfterCommit < 0 ? -1 : mAwayAfterCommit;
-    }
+    if (mAbsence.leavesOn(reply)) setOnDongle(false);
     return reply;
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 
+#include "tests/sim/dongle_absence.h"
 #include "tests/sim/dongle_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/fota_service.h"
@@ -52,9 +53,7 @@ private:
     LeRemoteDevice mDevice;
     std::shared_ptr<DongleStore> mDongle;
     std::shared_ptr<FotaService> mFota;
-    int mAwayAfterCommit = 0;
-    int mAwayLeft = 0;  // below 0: for good
-    size_t mQueries = 0;
+    DongleAbsence mAbsence;
 
     friend std::shared_ptr<LeRemoteUpdateService> addLeRemoteDevice(EarbudPairSim&, std::shared_ptr<DongleStore>,
                                                                      std::shared_ptr<FotaService>,
