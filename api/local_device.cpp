@@ -109,6 +109,12 @@ bool DazaruLocalDevice::isRemoteDeviceActive(uint16_t handle) {
     return device && device->mRemoteStatus.state == 1;
 }
 
+void DazaruLocalDevice::markRemoteDeviceDisconnected(uint16_t handle) {
+    std::lock_guard<std::recursive_mutex> lock(mListMutex);
+    for (const auto& device : remote_device_list_)
+        if (device->mRemoteStatus.remote_handle_id == handle) device->mRemoteStatus.state = 0;
+}
+
 std::vector<std::shared_ptr<DazaruRemoteDevice>> DazaruLocalDevice::getRemoteDeviceList() {
     std::lock_guard<std::recursive_mutex> lock(mListMutex);
     return remote_device_list_;

@@ -24,6 +24,8 @@ public:
     uint16_t QueryRemoteDeviceHandle(std::vector<uint8_t> address);
     uint8_t QueryRemoteDeviceGroupId(std::vector<uint8_t> address);
     bool isRemoteDeviceActive(uint16_t handle);
+    // Every remote device stored with the handle: connected flag 0.
+    void markRemoteDeviceDisconnected(uint16_t handle);
     std::vector<std::shared_ptr<DazaruRemoteDevice>> getRemoteDeviceList();
 
     void UpdateRemoteDeviceStatus(LEAStatusResult& report);

@@ -197,6 +197,15 @@ void DazaruSdkManager::removeRemoteDevice(uint16_t handle, const std::vector<uin
     if (const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle)) dongle->removeRemoteDevice(address);
 }
 
+void DazaruSdkManager::markRemoteDeviceDisconnected(uint16_t handle) {
+    if (const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle)) dongle->markRemoteDeviceDisconnected(handle);
+}
+
+uint16_t DazaruSdkManager::remoteDeviceHandle(uint16_t handle, const std::vector<uint8_t>& address) const {
+    const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle);
+    return dongle ? dongle->QueryRemoteDeviceHandle(address) : static_cast<uint16_t>((handle & 0xFF00) | 0xFF);
+}
+
 void DazaruSdkManager::setStoredName(uint16_t handle, const std::vector<uint8_t>& name) {
     if (const std::shared_ptr<DazaruBaseDevice> remote = receivingDevice(handle, static_cast<uint8_t>(handle & 0xFF)))
         remote->setStoredName(name);

@@ -83,6 +83,8 @@ public:
     void getLEADeviceList(uint16_t handle) override;
     void getAllDeviceInfoList(uint16_t handle) override;
     bool isDoingCommit(uint16_t handle) const override;
+    void markRemoteDeviceDisconnected(uint16_t handle) override;
+    uint16_t remoteDeviceHandle(uint16_t handle, const std::vector<uint8_t>& address) const override;
 
     // Test seam: called with the handle at the start of every device look-up by handle; a probe
     // that throws stands for a look-up that fails.

@@ -26,6 +26,10 @@ public:
     void getLEADeviceList(uint16_t) override {}
     void getAllDeviceInfoList(uint16_t) override {}
     bool isDoingCommit(uint16_t) const override { return false; }
+    void markRemoteDeviceDisconnected(uint16_t) override {}
+    uint16_t remoteDeviceHandle(uint16_t handle, const std::vector<uint8_t>&) const override {
+        return static_cast<uint16_t>((handle & 0xFF00) | 0xFF);
+    }
     std::array<uint8_t, 2> relayDestination() const override {
         const uint16_t v = mDestination.load();
         return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};

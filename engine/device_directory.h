@@ -62,6 +62,12 @@ public:
     // Whether the firmware-update control that the device's target selects is committing.
     virtual bool isDoingCommit(uint16_t handle) const = 0;
 
+    // The earbud pair behind a dongle: every remote device stored with the handle counts as
+    // disconnected until the dongle reports it again; and the handle under which the handle's
+    // local device now holds the address (its high byte with the remote id, 0xFF for none).
+    virtual void markRemoteDeviceDisconnected(uint16_t handle) = 0;
+    virtual uint16_t remoteDeviceHandle(uint16_t handle, const std::vector<uint8_t>& address) const = 0;
+
     // Relay destination of the partner earbud, shared by all devices: entry type, then id.
     virtual std::array<uint8_t, 2> relayDestination() const = 0;
     virtual void setRelayDestination(uint8_t type, uint8_t id) = 0;

@@ -30,6 +30,22 @@ std::shared_ptr<FotaData> FotaDataMap::getFotaData(uint16_t handle) {
     return record;
 }
 
+bool FotaDataMap::shareRecord(uint16_t from, uint16_t to) {
+    if (from == 0xFFFF || to == 0xFFFF) return false;
+    std::shared_ptr<FotaData> record = getFotaData(from);
+    std::shared_ptr<FotaData> released;
+    {
+        // Other threads fetch records meanwhile: the entry changes under the store's mutex.
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& entry : entries_) {
+            if (static_cast<int16_t>(entry.first) != static_cast<int16_t>(to) || !entry.second) continue;
+            released = std::exchange(entry.second, std::move(record));
+            break;
+        }
+    }
+    return released != nullptr;
+}
+
 void FotaDataMap::clearDataLists(uint16_t handle) {
     std::shared_ptr<FotaData> data = getFotaData(handle);
     if (!data) return;  // 0xFFFF has no record

@@ -82,6 +82,9 @@ public:
     std::shared_ptr<FotaData> getFotaData(uint16_t handle);
     // Empties both block lists and resets the update counters and the DFU-mode flag.
     void clearDataLists(uint16_t handle);
+    // The existing entry of `to` is made to hold the record of `from` (created if need be);
+    // false, and nothing created, when `to` has no entry.
+    bool shareRecord(uint16_t from, uint16_t to);
 
     FotaDataMap(const FotaDataMap&) = delete;
     FotaDataMap& operator=(const FotaDataMap&) = delete;

@@ -112,3 +112,18 @@ int dz_run_dongle_command(uint16_t handle, const char* command, long wait_ms) {
     if (strcmp(command, "dongle") != 0) return -1;
     return run_dongle(handle, wait_ms);
 }
+
+int dz_dongle_find_remote(uint16_t handle, uint16_t remote, long wait_ms) {
+    await_record(REMOTE_LIST, STATUS_SUCCESS);
+    QueryRemoteDeviceList(handle);
+    if (!wait_record("remote-device list", wait_ms)) return 0;
+    const uint32_t count = (uint32_t)g_record.value1;
+    for (uint32_t i = 0; i < count; ++i) {
+        DzRemoteDeviceListRecord entry;
+        memset(&entry, 0, sizeof entry);
+        GetRemoteDeviceListResult(handle, i, &entry);
+        if (entry.status.handle == remote) return 1;
+    }
+    fprintf(stderr, "dongle: no remote device 0x%04X\n", (unsigned)remote);
+    return 0;
+}

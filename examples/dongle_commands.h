@@ -21,4 +21,7 @@ void dz_dongle_on_result(const Result* result);
  * failed or did not answer, -1 when the command is not understood. */
 int dz_run_dongle_command(uint16_t handle, const char* command, long wait_ms);
 
+/* Asks the dongle for its connected remote devices; 1 when the list holds the remote handle. */
+int dz_dongle_find_remote(uint16_t handle, uint16_t remote, long wait_ms);
+
 #endif

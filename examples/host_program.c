@@ -2,7 +2,8 @@
  * and the log lines up to a chosen level, and closes again.
  *
  *   dazaru_host --vid 0x1234 --pid 0x5678 [--target N] [--type N] [--log-level N] [--wait-ms N]
- *               [--setting COMMAND]... [--update IMAGE [--partner IMAGE]] [--image-info PATH]
+ *               [--setting COMMAND]... [--update IMAGE [--partner IMAGE] [--remote HANDLE]]
+ *               [--image-info PATH]
  *
  * --image-info prints what an image file holds (package, USB MCU and keyboard/mouse chip
  * image information), without a device.
@@ -20,7 +21,9 @@
  *
  * --update updates the device's firmware from IMAGE (an earbud pair, target 4, from IMAGE and
  * the partner's image): one progress line, the commit once the images are verified; the program
- * exits with the commit's result.
+ * exits with the commit's result. With --remote the update is that of the remote device HANDLE
+ * behind the device as an LE Audio dongle (an LE earbud pair with --partner), once the dongle
+ * lists it.
  *
  * The simulated build (dazaru_host_sim) plugs a simulated earbud pair (with --target 12 a
  * simulated keyboard/mouse chip) in first and defaults to its ids; its --make-chip-image PATH
@@ -140,7 +143,8 @@ static void print_image_info(const char* path) {
 static void usage(const char* program) {
     fprintf(stderr,
             "usage: %s --vid ID --pid ID [--target N] [--type N] [--log-level N] [--wait-ms N]\n"
-            "          [--setting COMMAND]... [--update IMAGE [--partner IMAGE]] [--image-info PATH]\n"
+            "          [--setting COMMAND]... [--update IMAGE [--partner IMAGE] [--remote HANDLE]]\n"
+            "          [--image-info PATH]\n"
             "  --target     target device (default 0; 12 = keyboard/mouse chip)\n"
             "  --type       connected-device type (default 0: the device on the USB link)\n"
             "  --log-level  print log lines up to this level: -1 none, 0 errors, 1 inputs, 2 steps (default 1)\n"
@@ -152,6 +156,7 @@ static void usage(const char* program) {
             "               or a dump into the current directory: %s;\n"
             "               or, through a dongle: %s;\n"
             "               or the USB MCU's update from an image: %s\n"
+            "  --remote     the update's device: this remote device of the device as an LE Audio dongle\n"
             "  --image-info what the image file holds, read without a device\n",
             program, dz_setting_names, dz_eq_command_names, dz_custom_command_names,
             dz_dump_command_names, dz_dongle_command_names, dz_mcu_command_names);
@@ -166,7 +171,7 @@ static int parse_number(const char* text, long* out) {
 }
 
 int main(int argc, char** argv) {
-    long vid = DEFAULT_VID, pid = DEFAULT_PID, target = 0, type = 0, level = 1, wait_ms = 3000;
+    long vid = DEFAULT_VID, pid = DEFAULT_PID, target = 0, type = 0, level = 1, wait_ms = 3000, remote = -1;
     const char* settings[32];
     int setting_count = 0;
     const char* update_image = NULL;
@@ -205,13 +210,15 @@ int main(int argc, char** argv) {
         else if (!strcmp(argv[i], "--type")) slot = &type;
         else if (!strcmp(argv[i], "--log-level")) slot = &level;
         else if (!strcmp(argv[i], "--wait-ms")) slot = &wait_ms;
+        else if (!strcmp(argv[i], "--remote")) slot = &remote;
         if (!slot || i + 1 >= argc || !parse_number(argv[i + 1], slot)) {
             usage(argv[0]);
             return 2;
         }
         ++i;
     }
-    if (vid < 0 || vid > 0xFFFF || pid < 0 || pid > 0xFFFF || target < 0 || type < 0 || wait_ms < 0) {
+    if (vid < 0 || vid > 0xFFFF || pid < 0 || pid > 0xFFFF || target < 0 || type < 0 || wait_ms < 0 ||
+        remote > 0xFFFF || (remote >= 0 && !update_image)) {
         usage(argv[0]);
         return 2;
     }
@@ -228,6 +235,7 @@ int main(int argc, char** argv) {
     } else {
         dz_sim_plug_earbud_pair((uint16_t)vid, (uint16_t)pid);
         if (update_image) dz_sim_accept_images(update_image, partner_image);
+        if (remote >= 0) dz_sim_le_pair_behind_dongle();
         printf("simulated earbud pair plugged in as %04lx:%04lx\n", vid, pid);
     }
 #else
@@ -281,9 +289,18 @@ int main(int argc, char** argv) {
         if (done != 1) ok = 0;
     }
 
+    uint16_t update_handle = (uint16_t)handle;
+    if (ok && update_image && remote >= 0) {
+        /* Over LE Audio through the dongle: the remote device as the dongle reports it, then
+         * updated as a device (or an earbud pair) behind it. */
+        SetConnectiontMode((uint16_t)handle, 4);
+        ok = dz_dongle_find_remote((uint16_t)handle, (uint16_t)remote, wait_ms);
+        update_handle = (uint16_t)remote;
+        if (ok) SetTargetDeviceEx(update_handle, partner_image ? 5 : 1);
+    }
     if (ok && update_image) {
         atomic_store(&g_updating, 1);
-        ok = dz_run_firmware_update((uint16_t)handle, update_image, partner_image, wait_ms);
+        ok = dz_run_firmware_update(update_handle, update_image, partner_image, wait_ms);
         atomic_store(&g_updating, 0);
     }
 

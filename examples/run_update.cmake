@@ -1,6 +1,6 @@
 # Writes an image file (IMAGE_KB kilobytes; a second one when PARTNER is set), runs PROGRAM
-# (through EMULATOR when one is given) with --update on it, and fails unless the program exits
-# 0 and reports the commit done.
+# (through EMULATOR when one is given) with --update on it (on the remote device REMOTE when
+# set), and fails unless the program exits 0 and reports the commit done.
 set(chunk "")
 foreach(i RANGE 63)
   string(APPEND chunk "firmware block ${i} of the simulated update image ...")
@@ -15,6 +15,9 @@ set(arguments --log-level -1 --wait-ms 60000 --update ${IMAGE})
 if(PARTNER)
   file(WRITE ${PARTNER} "${content}partner")
   list(APPEND arguments --partner ${PARTNER} --target 4)
+endif()
+if(REMOTE)
+  list(APPEND arguments --remote ${REMOTE})
 endif()
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${arguments} OUTPUT_VARIABLE output RESULT_VARIABLE status)
 message("${output}")

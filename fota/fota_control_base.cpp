@@ -1,5 +1,6 @@
 #include "fota/fota_control_base.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -25,6 +26,12 @@ constexpr uint16_t kRhoNoticeId = 0x0900;
 constexpr uint16_t kMmiNoticeId = 0x2C80;
 constexpr uint16_t kRhoModule = 20;
 constexpr uint8_t kConnectedMmiState = 3;
+constexpr uint8_t kIndication = 0x5D;
+constexpr uint16_t kLeConnectionNotice = 0x2C92;
+constexpr uint16_t kLeStatusNotice = 0x2CB1;
+// Routing byte, then the frame: the later notice's address ends at byte 16.
+constexpr size_t kLeNoticeMinLength = 18;
+constexpr size_t kLeAddressLength = 7;
 constexpr int kBackgroundFramePauseMs = 200;
 constexpr int kReconnectTimerPeriodMs = 5000;
 constexpr int kReopenPauseMs = 500;
@@ -42,6 +49,16 @@ int32_t stopReasonCode(uint8_t reason) {
     case 3: return ResultCode::DeviceCancelledPartnerLoss;
     case 4: return ResultCode::DeviceCancelledFotaNotAllowed;
     default: return ResultCode::FotaCanceledByDeviceUnknownReason;
+    }
+}
+
+// What the host reads from an LE connection notice, as the MMI states say it: 1 (connected)
+// as "3", 0 (gone) as "1".
+std::string leNoticeText(uint8_t status) {
+    switch (status) {
+    case 1: return "3";
+    case 0: return "1";
+    default: return "";
     }
 }
 
@@ -319,6 +336,30 @@ bool FotaControlBase::isNotifyFromDevice(const std::vector<uint8_t>& frame) {
         notice.status = EngineStatus::Cancel;
     }
     updateResult(notice, kNoApiRecord);
+    return true;
+}
+
+bool FotaControlBase::takeLeConnectionNotice(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& address) {
+    if (frame.size() < kLeNoticeMinLength || frame[2] != kIndication) return false;
+    size_t statusAt;
+    switch (le16(frame, 5)) {
+    case kLeConnectionNotice: statusAt = 8; break;
+    case kLeStatusNotice: statusAt = 9; break;
+    default: return false;
+    }
+    logStep("Get notify for status update from device.");
+    logStep("notify packet = " + toPrefixedHex(frame));
+    const auto from = frame.begin() + static_cast<std::ptrdiff_t>(statusAt + 1);
+    if (!std::equal(from, from + static_cast<std::ptrdiff_t>(kLeAddressLength), address.begin(), address.end()))
+        return false;
+    const uint8_t status = frame[statusAt];
+    int engineStatus = EngineStatus::Notify;
+    if (mIsFotaRunning && !mIsDoingCommit && routeType() == 1 && status == 0) {
+        logStep("Stop DFU.");
+        stopOnFail();
+        engineStatus = EngineStatus::Cancel;
+    }
+    report(0, engineStatus, leNoticeText(status));
     return true;
 }
 

@@ -101,6 +101,10 @@ protected:
     uint32_t routeType() const;
     // Waits for the library interval; false when the control was stopped meanwhile.
     bool waitUnlessStopped(int ms);
+    // A dongle's LE connection notice (0x2C92, 0x2CB1) about the device with that address:
+    // reported, and a transfer on route 1 stopped when the device dropped off. False for any
+    // other frame and for another device's notice.
+    bool takeLeConnectionNotice(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& address);
     // The stop count at the start of a wait sequence.
     uint64_t stopCount() const { return mStops.load(); }
     // From the commit's acceptance to the end of the reconnection: a clean-up keeps the count.

@@ -273,9 +273,13 @@ void DazaruRelayFotaControl::stopOnFail() {
 void DazaruRelayFotaControl::notifyConnected() {
     logStep("notifyConnected");
     if (!waitUnlessStopped(kStateQueryDelayMs)) return;
-    const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
     if (routeType() == 1) queueRoleAndConnection(false);
-    auto info = std::make_shared<DualQueryReconnectInfoTask>(mHandle);
+    queueReconnectInfo(mHandle);
+}
+
+void DazaruRelayFotaControl::queueReconnectInfo(uint16_t handle) {
+    const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
+    auto info = std::make_shared<DualQueryReconnectInfoTask>(handle);
     info->mIsReportResult = true;
     info->mCallback = [weak] {
         if (auto self = weak.lock()) static_cast<DazaruRelayFotaControl&>(*self).handleQueriedStates();

@@ -41,6 +41,8 @@ protected:
     // For the variants: their own class name (log tag) and key.
     DazaruRelayFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host,
                            const char* className, const char* key);
+    // Both earbuds' versions and states from the device at that handle, then the evaluation.
+    void queueReconnectInfo(uint16_t handle);
 
 private:
     // An image could not be read: nothing of the update may go on.

@@ -14,6 +14,7 @@
 #include "tests/sim/dump_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/fota_service.h"
+#include "tests/sim/le_pair_update_service.h"
 #include "tests/sim/mcu_update_service.h"
 #include "tests/sim/eq_handlers.h"
 #include "tests/sim/mmi_features_service.h"
@@ -34,6 +35,7 @@ struct PluggedPair {
     std::shared_ptr<sim::UcStore> uc;
     std::shared_ptr<sim::DongleStore> dongle;
     std::shared_ptr<sim::DumpStore> dumps;
+    std::shared_ptr<sim::LePairUpdateService> lePair;
 };
 
 std::mutex gMutex;
@@ -159,5 +161,23 @@ void dz_sim_accept_images(const char* agent_image, const char* partner_image) {
     for (auto& plugged : gPairs) {
         plugged.fota->update(sim::Earbud::Agent, [&](sim::SimFlash& f) { f.reference = agent; });
         plugged.fota->update(sim::Earbud::Partner, [&](sim::SimFlash& f) { f.reference = partner; });
+    }
+}
+
+void dz_sim_le_pair_behind_dongle(void) {
+    const sim::Bytes agent = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x01};
+    const sim::Bytes partner = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x02};
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (auto& plugged : gPairs) {
+        if (plugged.lePair) continue;
+        plugged.lePair = sim::addLePair(*plugged.pair, plugged.device, plugged.dongle, plugged.fota,
+                                        {agent, 0x01, 0x10, 0x00}, {partner, 0x02, 0x10, 0x20});
+        plugged.lePair->setAwayAfterCommit(1);
+        plugged.dongle->setName(agent, text("Studio Buds"));
+        plugged.dongle->setName(partner, text("Vove Buds"));
+        // The earbuds restart behind the dongle, which stays on the bus.
+        sim::RebootPlan reboot;
+        reboot.versionAfter = "2.1.1";
+        plugged.fota->setReboot(reboot);
     }
 }

@@ -16,6 +16,10 @@ void dz_sim_plug_earbud_pair(uint16_t vid, uint16_t pid);
 void dz_sim_unplug_all(void);
 /* The images the plugged pairs take as verified in a firmware update (partner may be NULL). */
 void dz_sim_accept_images(const char* agent_image, const char* partner_image);
+/* The plugged pairs' earbuds are also the remote devices 0x01 (the agent) and 0x02 of the agent
+ * as an LE Audio dongle; after a commit both restart and leave the dongle (which stays on the
+ * bus) for one status query. */
+void dz_sim_le_pair_behind_dongle(void);
 
 #ifdef __cplusplus
 }

@@ -125,6 +125,28 @@ protected:
         for (const auto& f : dev->commands()) out.emplace_back(f.channel, f.cmdId());
         return out;
     }
+    // Offers a received frame to an LE Audio update control while its transfer runs: whether
+    // it took the frame, the one {0, status, message} report (none for status -1) and whether
+    // the transfer stopped.
+    template <class Control>
+    void expectNotice(Control& control, const Bytes& frame, bool consumed, int status, const std::string& message,
+                      bool stops) {
+        EXPECT_EQ(control.isNotifyFromDevice(frame), consumed);
+        const std::vector<Event> notices = updates(0);
+        if (status < 0) {
+            EXPECT_TRUE(notices.empty());
+        } else {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].status, status);
+            EXPECT_EQ(notices[0].message, message);
+        }
+        EXPECT_EQ(log.contains("Stop DFU."), stops);
+        EXPECT_EQ(control.mIsFotaRunning.load(), !stops);
+        if (stops) {
+            EXPECT_EQ(control.getCurrentTask(), nullptr);
+            EXPECT_EQ(control.queuedTaskCount(), 0u);
+        }
+    }
     // Lets the library clock run for that many milliseconds.
     static void letRun(int libraryMs) { platform::sleepMs(libraryMs); }
 

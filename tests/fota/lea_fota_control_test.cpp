@@ -141,21 +141,7 @@ TEST_P(LeaNoticeTest, ANoticeAboutTheDeviceStopsARunningTransferOutsideTheCommit
     rec.clear();
     log.clear();
 
-    EXPECT_EQ(lea->isNotifyFromDevice(c.frame), c.consumed);
-    const std::vector<Event> notices = updates(0);
-    if (c.status < 0) {
-        EXPECT_TRUE(notices.empty());
-    } else {
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices[0].status, c.status);
-        EXPECT_EQ(notices[0].message, c.message);
-    }
-    EXPECT_EQ(log.contains("Stop DFU."), c.stops);
-    EXPECT_EQ(lea->mIsFotaRunning.load(), !c.stops);
-    if (c.stops) {
-        EXPECT_EQ(lea->getCurrentTask(), nullptr);
-        EXPECT_EQ(lea->queuedTaskCount(), 0u);
-    }
+    expectNotice(*lea, c.frame, c.consumed, c.status, c.message, c.stops);
 }
 
 const Bytes kGoneA = offered(sim::connectionNotice(0, kAddrA, 0x01, 0x10));
