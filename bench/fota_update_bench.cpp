@@ -33,22 +33,13 @@
 
 namespace {
 
-constexpr uint16_t kHandle = 0x0000;
-constexpr uint16_t kVid = 0x1234;
-constexpr uint16_t kPid = 0x5678;
-
 using updatebench::gWatch;
 using updatebench::imageBytes;
 using updatebench::writeFile;
 
-struct Rig {
+struct Rig : updatebench::RigBase {
     explicit Rig(size_t imageSize) : path("dz_update_bench_image.bin"), image(imageBytes(imageSize, 1)) {
         writeFile(path, image);
-        sim::unplugAll();
-        DazaruSdkManager::getInstance().removeAll();
-        dev = sim::SimDevice::create(kVid, kPid);
-        dev->setRecording(false);
-        pair = std::make_unique<sim::EarbudPairSim>(dev);
         sim::addDeviceInformation(*pair);
         service = sim::addFotaService(*pair, dev);
         service->setRecording(false);
@@ -57,46 +48,13 @@ struct Rig {
             f.load(imageBytes(imageSize, 2));
             f.reference = image;
         });
-        sim::plug(dev);
-        host = std::make_shared<sim::SimHidHost>(kHandle, kVid, kPid);
-        device = std::make_shared<DazaruLocalDevice>(kHandle, host);
-        DazaruSdkManager::getInstance().addEntry(host, device);
-        ok = device->open() == 1;
-        auto fota = FotaDataMap::getInstance().getFotaData(kHandle);
-        FotaDataMap::getInstance().clearDataLists(kHandle);
-        fota->mFotaMode = 1;
-        RegisterUpdateResultCallbackEx(kHandle, &updatebench::onUpdate);
+        connect();
         SetDfuAgentFilepathEx(kHandle, path.c_str());
-        SetPingTimerFlagEx(kHandle, 0);
-        std::lock_guard<std::mutex> lock(gWatch.mutex);
-        gWatch.verified = false;
-        gWatch.failed = false;
-        gWatch.programStartLine = "start task ProgramDiffFotaStorageTask(0x0000)";
-        gWatch.programStart = gWatch.programEnd = {};
+        watch("start task ProgramDiffFotaStorageTask(0x0000)");
     }
-    ~Rig() {
-        device->close();
-        device.reset();
-        host.reset();
-        DazaruSdkManager::getInstance().removeAll();
-        sim::unplugAll();
-        pair.reset();
-        std::remove(path.c_str());
-    }
-    bool runToVerified(int seconds) {
-        StartDataTransferEx(kHandle);
-        std::unique_lock<std::mutex> lock(gWatch.mutex);
-        return gWatch.cv.wait_for(lock, std::chrono::seconds(seconds), [] { return gWatch.verified || gWatch.failed; }) &&
-               gWatch.verified;
-    }
+    ~Rig() { std::remove(path.c_str()); }
     std::string path;
     std::vector<uint8_t> image;
-    std::shared_ptr<sim::SimDevice> dev;
-    std::unique_ptr<sim::EarbudPairSim> pair;
-    std::shared_ptr<sim::FotaService> service;
-    std::shared_ptr<sim::SimHidHost> host;
-    std::shared_ptr<DazaruLocalDevice> device;
-    bool ok = false;
 };
 
 void BM_UpdateThroughput(benchmark::State& state) {

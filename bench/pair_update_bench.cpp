@@ -33,15 +33,11 @@
 
 namespace {
 
-constexpr uint16_t kHandle = 0x0000;
-constexpr uint16_t kVid = 0x1234;
-constexpr uint16_t kPid = 0x5678;
-
 using updatebench::gWatch;
 using updatebench::imageBytes;
 using updatebench::writeFile;
 
-struct Rig {
+struct Rig : updatebench::RigBase {
     explicit Rig(size_t imageSize)
         : agentPath("dz_pair_bench_agent.bin"),
           partnerPath("dz_pair_bench_partner.bin"),
@@ -49,11 +45,6 @@ struct Rig {
           partnerImage(imageBytes(imageSize, 3)) {
         writeFile(agentPath, agentImage);
         writeFile(partnerPath, partnerImage);
-        sim::unplugAll();
-        DazaruSdkManager::getInstance().removeAll();
-        dev = sim::SimDevice::create(kVid, kPid);
-        dev->setRecording(false);
-        pair = std::make_unique<sim::EarbudPairSim>(dev);
         sim::addCommonQueries(*pair);
         sim::addDeviceInformation(*pair);
         service = sim::addFotaService(*pair, dev);
@@ -73,50 +64,19 @@ struct Rig {
             f.load(imageBytes(imageSize, 4));
             f.reference = partnerImage;
         });
-        sim::plug(dev);
-        host = std::make_shared<sim::SimHidHost>(kHandle, kVid, kPid);
-        device = std::make_shared<DazaruLocalDevice>(kHandle, host);
-        DazaruSdkManager::getInstance().addEntry(host, device);
-        ok = device->open() == 1;
+        auto fota = connect();
         device->mTarget = 4;
-        auto fota = FotaDataMap::getInstance().getFotaData(kHandle);
-        FotaDataMap::getInstance().clearDataLists(kHandle);
-        fota->mFotaMode = 1;
         fota->mCmdRecipient = 0;
-        RegisterUpdateResultCallbackEx(kHandle, &updatebench::onUpdate);
         SetDfuAgentFilepathEx(kHandle, agentPath.c_str());
         SetDfuPartnerFilepathEx(kHandle, partnerPath.c_str());
-        SetPingTimerFlagEx(kHandle, 0);
-        std::lock_guard<std::mutex> lock(gWatch.mutex);
-        gWatch.verified = false;
-        gWatch.failed = false;
-        gWatch.programStartLine = "start task AgentProgramDiffFotaStorageTask(0x0000)";
-        gWatch.programStart = gWatch.programEnd = {};
+        watch("start task AgentProgramDiffFotaStorageTask(0x0000)");
     }
     ~Rig() {
-        device->close();
-        device.reset();
-        host.reset();
-        DazaruSdkManager::getInstance().removeAll();
-        sim::unplugAll();
-        pair.reset();
         std::remove(agentPath.c_str());
         std::remove(partnerPath.c_str());
     }
-    bool runToVerified(int seconds) {
-        StartDataTransferEx(kHandle);
-        std::unique_lock<std::mutex> lock(gWatch.mutex);
-        return gWatch.cv.wait_for(lock, std::chrono::seconds(seconds), [] { return gWatch.verified || gWatch.failed; }) &&
-               gWatch.verified;
-    }
     std::string agentPath, partnerPath;
     std::vector<uint8_t> agentImage, partnerImage;
-    std::shared_ptr<sim::SimDevice> dev;
-    std::unique_ptr<sim::EarbudPairSim> pair;
-    std::shared_ptr<sim::FotaService> service;
-    std::shared_ptr<sim::SimHidHost> host;
-    std::shared_ptr<DazaruLocalDevice> device;
-    bool ok = false;
 };
 
 void BM_PairUpdateThroughput(benchmark::State& state) {
