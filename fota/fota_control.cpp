@@ -13,13 +13,11 @@
 #include "fota/partition_compare.h"
 #include "fota/start_info_tasks.h"
 #include "fota/update_tasks.h"
-#include "lea/lea_link_type.h"
 #include "libLinker/host/abstract_host.h"
 #include "platform/time.h"
 
 namespace {
 
-constexpr int32_t kDongleDevice = 2;
 constexpr int kStateNoticePauseMs = 1000;
 constexpr int kStateQueryDelayMs = 5000;
 
@@ -74,9 +72,7 @@ void DazaruFotaControl::startResumableEraseProgramFotaV2StorageExt() {
     const std::vector<std::shared_ptr<DazaruBaseTask>> chain = {
         startInfo, erasedStatus, compare, eraseStart, transaction, erase, eraseComplete, writeStart, program,
         integrity, integrityOk, query};
-    // A decision of this chain leaves out tasks of this chain only.
-    const uint64_t id = ++mChains;
-    for (const auto& task : chain) task->mSkipChain = id;
+    const uint64_t id = markChain(chain);
 
     addSkipTask(1, compare);
     for (const auto& task : {std::shared_ptr<DazaruBaseTask>(compare), std::shared_ptr<DazaruBaseTask>(eraseStart),
@@ -89,21 +85,8 @@ void DazaruFotaControl::startResumableEraseProgramFotaV2StorageExt() {
                              std::shared_ptr<DazaruBaseTask>(program)})
         addSkipTask(0, task);
 
-    const std::shared_ptr<FotaData> fota = recordOf(h);
-    const std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(h);
-    if (fota && !fota->mIsDfuModeSet && device && device->mConnectedDeviceType.load() == kDongleDevice) {
-        auto linkType = std::make_shared<LEAGetLinkTypeTask>(h);
-        linkType->mIsReportResult = true;
-        linkType->mSkipChain = id;
-        addTask(linkType);
-    }
-    for (const auto& task : chain) addTask(task);
+    queueChain(chain, id);
     logStep("startResumableEraseProgramFotaV2StorageExt-end");
-}
-
-void DazaruFotaControl::onImageMissing() {
-    report(-1, EngineStatus::Fail, "FOTA_BIN_FILE_NOT_FOUND");
-    stopOnFail();
 }
 
 void DazaruFotaControl::queryFwVersion() {

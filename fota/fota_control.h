@@ -39,7 +39,5 @@ protected:
 
 private:
     // The image could not be read: nothing of the update may go on.
-    void onImageMissing();
 
-    std::atomic<uint64_t> mChains{0};
 };

@@ -14,6 +14,7 @@
 #include "fota/fota_cmds.h"
 #include "fota/fota_codes.h"
 #include "fota/update_tasks.h"
+#include "lea/lea_link_type.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "libLinker/common/timer_thread.h"
 #include "libLinker/host/abstract_host.h"
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr uint16_t kStopRequestId = 0x1C03;
+constexpr int32_t kDongleDevice = 2;
 constexpr uint16_t kRhoNoticeId = 0x0900;
 constexpr uint16_t kMmiNoticeId = 0x2C80;
 constexpr uint16_t kRhoModule = 20;
@@ -473,6 +475,29 @@ void FotaControlBase::checkReconnectCount() {
     logStep("CounterOfReconnect=" + std::to_string(count));
     if (endsReconnection(count, mVariant.countsFromZero ? count - 1 : count)) return;
     reOpenRemoteDevice();
+}
+
+void FotaControlBase::onImageMissing() {
+    report(-1, EngineStatus::Fail, "FOTA_BIN_FILE_NOT_FOUND");
+    stopOnFail();
+}
+
+uint64_t FotaControlBase::markChain(const std::vector<std::shared_ptr<DazaruBaseTask>>& chain) {
+    const uint64_t id = ++mChains;
+    for (const auto& task : chain) task->mSkipChain = id;
+    return id;
+}
+
+void FotaControlBase::queueChain(const std::vector<std::shared_ptr<DazaruBaseTask>>& chain, uint64_t id) {
+    const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
+    const std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(mHandle);
+    if (fota && !fota->mIsDfuModeSet && device && device->mConnectedDeviceType.load() == kDongleDevice) {
+        auto linkType = std::make_shared<LEAGetLinkTypeTask>(mHandle);
+        linkType->mIsReportResult = true;
+        linkType->mSkipChain = id;
+        addTask(linkType);
+    }
+    for (const auto& task : chain) addTask(task);
 }
 
 bool FotaControlBase::endsReconnection(uint32_t count, uint32_t shownCount) {

@@ -113,6 +113,13 @@ protected:
     // error line shows shownCount), with the device back "Connect OK" and the state query; either
     // stops the reconnect timer. False when the tick goes on to another attempt.
     bool endsReconnection(uint32_t count, uint32_t shownCount);
+    // The image file is gone: "FOTA_BIN_FILE_NOT_FOUND", and the update stops.
+    void onImageMissing();
+    // Gives a start chain's tasks a chain id of their own: a decision of the chain leaves out
+    // tasks of this chain only.
+    uint64_t markChain(const std::vector<std::shared_ptr<DazaruBaseTask>>& chain);
+    // Queues the chain; behind a dongle not yet in update mode its link-type query goes first.
+    void queueChain(const std::vector<std::shared_ptr<DazaruBaseTask>>& chain, uint64_t id);
 
 private:
     std::unique_ptr<TimerThread> startedTimer(void (FotaControlBase::*tick)(), uint32_t periodMs);
@@ -125,6 +132,7 @@ private:
     std::unique_ptr<TimerThread> mReconnectTimer;
     std::mutex mTimerMutex;  // leaf lock of the two timers
     std::atomic<uint64_t> mStops{0};
+    std::atomic<uint64_t> mChains{0};
     std::mutex mWaitMutex;
     std::condition_variable mWaitCondition;
 };

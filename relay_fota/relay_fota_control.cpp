@@ -12,7 +12,6 @@
 #include "engine/update_progress.h"
 #include "fota/fota_codes.h"
 #include "fota/update_tasks.h"
-#include "lea/lea_link_type.h"
 #include "libLinker/host/abstract_host.h"
 #include "platform/time.h"
 #include "relay_fota/dual_planning_tasks.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kDongleDevice = 2;
 constexpr int kStateNoticePauseMs = 1000;
 constexpr int kStateQueryDelayMs = 5000;
 // The agent's program step ends at 50, the partner's spans 50 to 99.
@@ -90,9 +88,7 @@ void DazaruRelayFotaControl::startResumableEraseProgramFotaV2StorageExt() {
 
     const std::vector<std::shared_ptr<DazaruBaseTask>> chain = {
         partner, startInfo, erasedStatus, c, t, w200, e, w201, w210, pa, pp, integrityAgent, agentOk, ip, w211, query};
-    // A decision of this chain leaves out tasks of this chain only.
-    const uint64_t id = ++mChains;
-    for (const auto& task : chain) task->mSkipChain = id;
+    const uint64_t id = markChain(chain);
 
     const std::vector<std::pair<int32_t, std::vector<std::shared_ptr<DazaruBaseTask>>>> stages = {
         {8, {ip, w211}},
@@ -107,21 +103,8 @@ void DazaruRelayFotaControl::startResumableEraseProgramFotaV2StorageExt() {
     for (const auto& [stage, tasks] : stages)
         for (const auto& task : tasks) addSkipTask(stage, task);
 
-    const std::shared_ptr<FotaData> fota = recordOf(h);
-    const std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(h);
-    if (fota && !fota->mIsDfuModeSet && device && device->mConnectedDeviceType.load() == kDongleDevice) {
-        auto linkType = std::make_shared<LEAGetLinkTypeTask>(h);
-        linkType->mIsReportResult = true;
-        linkType->mSkipChain = id;
-        addTask(linkType);
-    }
-    for (const auto& task : chain) addTask(task);
+    queueChain(chain, id);
     logStep("startResumableEraseProgramFotaV2StorageExt-end");
-}
-
-void DazaruRelayFotaControl::onImageMissing() {
-    report(-1, EngineStatus::Fail, "FOTA_BIN_FILE_NOT_FOUND");
-    stopOnFail();
 }
 
 void DazaruRelayFotaControl::queueRoleAndConnection(bool reportConnection) {

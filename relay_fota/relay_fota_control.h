@@ -46,9 +46,7 @@ protected:
 
 private:
     // An image could not be read: nothing of the update may go on.
-    void onImageMissing();
     // Behind the agent: the earbud's role, then the pair's connection.
     void queueRoleAndConnection(bool reportConnection);
 
-    std::atomic<uint64_t> mChains{0};
 };
