@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "custom/vove_read_nv.h"
@@ -17,6 +19,17 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Waits on the real clock, not on a number of yields: a loaded machine can run a yield loop
+// out long before the other threads have been scheduled.
+bool waitUntil(const std::function<bool()>& done, int realMs = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class HidLinkEndToEndTest : public ::testing::Test {
 protected:
@@ -157,7 +170,7 @@ TEST_F(HidLinkEndToEndTest, ConcurrentReaderAndWriter) {
         }
     });
     writer.join();
-    for (int spin = 0; spin < 200000 && answers.load() < kCommands; ++spin) std::this_thread::yield();
+    waitUntil([&] { return answers.load() >= kCommands; });
     stop = true;
     reader.join();
     EXPECT_EQ(answers.load(), kCommands);
@@ -189,8 +202,7 @@ TEST_F(HidLinkEndToEndTest, UnplugWhileReadingAndWriting) {
     });
     for (int spin = 0; spin < 1000; ++spin) std::this_thread::yield();
     dev->unplug();
-    for (int spin = 0; spin < 200000 && (readerGone.load() == 0 || writerGone.load() == 0); ++spin)
-        std::this_thread::yield();
+    waitUntil([&] { return readerGone.load() > 0 && writerGone.load() > 0; });
     stop = true;
     reader.join();
     writer.join();
