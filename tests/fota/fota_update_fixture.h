@@ -118,6 +118,15 @@ protected:
             },
             realMs);
     }
+    // The update records so far, one per line, for a failure message.
+    std::string updateTrail() const {
+        std::string out;
+        for (const auto& e : rec.events())
+            if (e.kind == Event::Update)
+                out += std::to_string(e.ticks) + " " + std::to_string(e.type) + " " + std::to_string(e.status) + " " +
+                       e.message + "\n";
+        return out;
+    }
     bool hasUpdate(int type, int status, const std::string& message) const {
         for (const auto& e : rec.events())
             if (e.kind == Event::Update && e.type == type && e.status == status && e.message == message) return true;

@@ -220,14 +220,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LeaPairTest, TheStoreReplacesOnlyAnExistingEntry) {
     auto& store = FotaDataMap::getInstance();
-    // 0x0120: an entry of its own.
-    const auto before = recordOf(0x0120);
-    EXPECT_TRUE(store.shareRecord(kAgent, 0x0120));
-    EXPECT_EQ(recordOf(0x0120), recordOf(kAgent));
-    EXPECT_NE(recordOf(0x0120), before);
-    // 0x015F: no entry; none is made holding the record.
-    EXPECT_FALSE(store.shareRecord(kAgent, 0x015F));
-    EXPECT_NE(recordOf(0x015F), recordOf(kAgent));
+    // The store keeps its entries for the process: handles never used before, fresh each run.
+    static uint16_t unused = 0x7F00;
+    const uint16_t own = unused++, none = unused++;
+    const auto before = recordOf(own);  // an entry of its own
+    EXPECT_TRUE(store.shareRecord(kAgent, own));
+    EXPECT_EQ(recordOf(own), recordOf(kAgent));
+    EXPECT_NE(recordOf(own), before);
+    // No entry: none is made holding the record.
+    EXPECT_FALSE(store.shareRecord(kAgent, none));
+    EXPECT_NE(recordOf(none), recordOf(kAgent));
     EXPECT_FALSE(store.shareRecord(kAgent, 0xFFFF));
 }
 
@@ -370,7 +372,14 @@ TEST_F(LeaPairTest, AStoppedUpdateStartedAgainWritesOnlyWhatIsMissing) {
     EXPECT_TRUE(service->flash(sim::Earbud::Partner).holds(partnerImage));
 }
 
-TEST_F(LeaPairTest, TheReconnectionWaitsASecondThenTicksEveryFiveSeconds) {
+// Library time measured in whole seconds: a slower clock, so that a loaded machine's pause
+// does not run a command's answer time out.
+class LeaPairTimingTest : public LeaPairTest {
+protected:
+    LeaPairTimingTest() : LeaPairTest(10.0) {}
+};
+
+TEST_F(LeaPairTimingTest, TheReconnectionWaitsASecondThenTicksEveryFiveSeconds) {
     // Without the dongle's notices only the commit's own mark tells that the earbud is away.
     buds->setGoneNotices(false);
     buds->setAwayAfterCommit(1);
@@ -382,7 +391,7 @@ TEST_F(LeaPairTest, TheReconnectionWaitsASecondThenTicksEveryFiveSeconds) {
     };
     ASSERT_TRUE(eventually([&] { return away() || buds->statusQueries() > 0; }, 10000));
     EXPECT_EQ(buds->statusQueries(), 0u);
-    ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000));
+    ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
     EXPECT_EQ(reconnectReports(), reconnection(attempts(1, 2), {"7 Connect OK"}));
     int64_t start = 0, first = 0, connected = 0, evaluated = 0;
     for (const auto& e : rec.events()) {

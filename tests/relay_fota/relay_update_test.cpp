@@ -409,7 +409,7 @@ TEST_F(PairUpdateTest, TheEarbudsStopRequestIsAnsweredOnlyWhenItIsOne) {
     };
     auto request = [](uint8_t type, Bytes payload) {
         Bytes f{0x05, type, static_cast<uint8_t>(payload.size() + 2), 0x00, 0x03, 0x1C};
-        f.insert(f.end(), payload.begin(), payload.end());
+        for (uint8_t b : payload) f.push_back(b);
         return f;
     };
     const std::vector<Case> cases = {
