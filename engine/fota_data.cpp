@@ -20,11 +20,16 @@ FotaDataMap& FotaDataMap::getInstance() {
     return instance;
 }
 
+std::shared_ptr<FotaData>* FotaDataMap::findEntry(uint16_t handle) {
+    for (auto& entry : entries_)
+        if (static_cast<int16_t>(entry.first) == static_cast<int16_t>(handle) && entry.second) return &entry.second;
+    return nullptr;
+}
+
 std::shared_ptr<FotaData> FotaDataMap::getFotaData(uint16_t handle) {
     if (handle == 0xFFFF) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& entry : entries_)
-        if (static_cast<int16_t>(entry.first) == static_cast<int16_t>(handle) && entry.second) return entry.second;
+    if (std::shared_ptr<FotaData>* entry = findEntry(handle)) return *entry;
     auto record = std::make_shared<FotaData>();
     entries_.emplace_back(static_cast<int32_t>(handle), record);
     return record;
@@ -37,11 +42,7 @@ bool FotaDataMap::shareRecord(uint16_t from, uint16_t to) {
     {
         // Other threads fetch records meanwhile: the entry changes under the store's mutex.
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& entry : entries_) {
-            if (static_cast<int16_t>(entry.first) != static_cast<int16_t>(to) || !entry.second) continue;
-            released = std::exchange(entry.second, std::move(record));
-            break;
-        }
+        if (std::shared_ptr<FotaData>* entry = findEntry(to)) released = std::exchange(*entry, std::move(record));
     }
     return released != nullptr;
 }

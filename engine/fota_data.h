@@ -91,6 +91,8 @@ public:
 
 private:
     FotaDataMap() = default;
+    // The handle's entry holding a record, or null; the caller holds mutex_.
+    std::shared_ptr<FotaData>* findEntry(uint16_t handle);
 
     std::mutex mutex_;  // records are fetched from several threads
     std::vector<std::pair<int32_t, std::shared_ptr<FotaData>>> entries_;

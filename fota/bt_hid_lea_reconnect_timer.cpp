@@ -55,13 +55,7 @@ OwnTimerFotaControl::OwnTimerFotaControl(uint16_t handle, IApiScheduleListener* 
 
 void OwnTimerFotaControl::StartReconnectTimerTask() {
     logStep("StartReconnectTimerTask()");
-    // A tick after the control is gone does nothing.
-    std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
-    ownReconnectTimer().start(
-        [weak] {
-            if (auto self = weak.lock()) static_cast<OwnTimerFotaControl&>(*self).checkReconnectCount();
-        },
-        kReconnectPeriodMs);
+    ownReconnectTimer().start(*this, &OwnTimerFotaControl::checkReconnectCount, kReconnectPeriodMs);
 }
 
 void OwnTimerFotaControl::StopReconnectTimerTask() {

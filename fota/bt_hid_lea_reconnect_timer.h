@@ -21,6 +21,17 @@ public:
 
     // Stops a running timer, then runs tick every periodMs until stopped.
     void start(std::function<void()> tick, uint32_t periodMs);
+    // The same with the control's member as the tick; a tick after the control is gone does
+    // nothing.
+    template <class Control>
+    void start(Control& control, void (Control::*tick)(), uint32_t periodMs) {
+        const std::weak_ptr<DazaruCommonControl> weak = control.weak_from_this();
+        start(
+            [weak, tick] {
+                if (auto self = weak.lock()) (static_cast<Control&>(*self).*tick)();
+            },
+            periodMs);
+    }
     // True when a timer was running.
     bool stop();
 

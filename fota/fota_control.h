@@ -36,8 +36,4 @@ protected:
     // For the variants: their own class name (log tag) and key.
     DazaruFotaControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host,
                       const char* className, const char* key);
-
-private:
-    // The image could not be read: nothing of the update may go on.
-
 };

@@ -15,6 +15,8 @@
 #include "fota/fota_codes.h"
 #include "fota/update_tasks.h"
 #include "lea/lea_link_type.h"
+#include "lea/lea_remote_cmd.h"
+#include "lea/lea_status_result.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "libLinker/common/timer_thread.h"
 #include "libLinker/host/abstract_host.h"
@@ -363,6 +365,22 @@ bool FotaControlBase::takeLeConnectionNotice(const std::vector<uint8_t>& frame, 
     }
     report(0, engineStatus, leNoticeText(status));
     return true;
+}
+
+void FotaControlBase::queueLeDeviceStatus(const std::vector<uint8_t>& address, void (*onStatus)(FotaControlBase&)) {
+    auto status = std::make_shared<LEAGetDeviceStatusTask>(mHandle);
+    status->mAddress = address;
+    const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
+    status->mOnDeviceStatus = [weak, onStatus] {
+        if (auto self = weak.lock()) onStatus(static_cast<FotaControlBase&>(*self));
+    };
+    addTask(status);
+}
+
+bool FotaControlBase::isRemoteDeviceConnected() const {
+    for (const LEAStatusResult& entry : deviceDirectory().remoteDeviceStatusList(mHandle))
+        if (entry.remote_handle_id == mHandle) return entry.state == 1;
+    return false;
 }
 
 // ---- ping ----

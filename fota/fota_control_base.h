@@ -105,6 +105,11 @@ protected:
     // reported, and a transfer on route 1 stopped when the device dropped off. False for any
     // other frame and for another device's notice.
     bool takeLeConnectionNotice(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& address);
+    // Asks the dongle for the status of the remote device with that address; `onStatus` runs on
+    // this control, while it lives, once the answer has reached the remote-device list.
+    void queueLeDeviceStatus(const std::vector<uint8_t>& address, void (*onStatus)(FotaControlBase&));
+    // Whether the dongle's remote-device list holds this handle connected.
+    bool isRemoteDeviceConnected() const;
     // The stop count at the start of a wait sequence.
     uint64_t stopCount() const { return mStops.load(); }
     // From the commit's acceptance to the end of the reconnection: a clean-up keeps the count.

@@ -51,20 +51,12 @@ void DazaruLEAFotaControl::checkReconnectCount() {
 
 void DazaruLEAFotaControl::reOpenRemoteDevice() {
     logStep("reOpenRemoteDevice()");
-    auto status = std::make_shared<LEAGetDeviceStatusTask>(mHandle);
-    status->mAddress = mRemoteAddress;
-    std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
-    status->mOnDeviceStatus = [weak] {
-        if (auto self = weak.lock()) static_cast<DazaruLEAFotaControl&>(*self).onDeviceStatus();
-    };
-    addTask(status);
+    queueLeDeviceStatus(mRemoteAddress,
+                        [](FotaControlBase& self) { static_cast<DazaruLEAFotaControl&>(self).onDeviceStatus(); });
 }
 
 void DazaruLEAFotaControl::onDeviceStatus() {
-    bool active = false;
-    for (const LEAStatusResult& entry : deviceDirectory().remoteDeviceStatusList(mHandle))
-        if (entry.remote_handle_id == mHandle) active = entry.state == 1;
-    mIsReconnected = active;
+    mIsReconnected = isRemoteDeviceConnected();
     reportAttempt();
 }
 

@@ -95,13 +95,7 @@ void DazaruLEARelayFotaControl::startReconnect() {
 
 void DazaruLEARelayFotaControl::StartReconnectTimerTask() {
     logStep("StartReconnectTimerTask()");
-    // A tick after the control is gone does nothing.
-    const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
-    mLeaReconnectTimer.start(
-        [weak] {
-            if (auto self = weak.lock()) static_cast<DazaruLEARelayFotaControl&>(*self).checkReconnectCount();
-        },
-        kReconnectPeriodMs);
+    mLeaReconnectTimer.start(*this, &DazaruLEARelayFotaControl::checkReconnectCount, kReconnectPeriodMs);
 }
 
 void DazaruLEARelayFotaControl::StopReconnectTimerTask() {
@@ -114,23 +108,13 @@ void DazaruLEARelayFotaControl::checkReconnectCount() {
     logStep("CounterOfReconnect=" + std::to_string(count));
     // The error line counts from zero.
     if (endsReconnection(static_cast<uint32_t>(count), static_cast<uint32_t>(count - 1))) return;
-    auto status = std::make_shared<LEAGetDeviceStatusTask>(mHandle);
-    status->mAddress = mRemoteAddress;
-    const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
-    status->mOnDeviceStatus = [weak] {
-        if (auto self = weak.lock()) static_cast<DazaruLEARelayFotaControl&>(*self).onRemoteDeviceStatus();
-    };
-    addTask(status);
+    queueLeDeviceStatus(mRemoteAddress, [](FotaControlBase& self) {
+        static_cast<DazaruLEARelayFotaControl&>(self).onRemoteDeviceStatus();
+    });
 }
 
 void DazaruLEARelayFotaControl::onRemoteDeviceStatus() {
-    bool active = false;
-    for (const LEAStatusResult& entry : deviceDirectory().remoteDeviceStatusList(mHandle))
-        if (entry.remote_handle_id == mHandle) {
-            active = entry.state == 1;
-            break;
-        }
-    mIsReconnected = active;
+    mIsReconnected = isRemoteDeviceConnected();
     report(FotaResultType::Reconnect, EngineStatus::Notify,
            "Reconnect " + std::to_string(mLeaReconnectCount.load()) + "...");
 }

@@ -45,8 +45,6 @@ protected:
     void queueReconnectInfo(uint16_t handle);
 
 private:
-    // An image could not be read: nothing of the update may go on.
     // Behind the agent: the earbud's role, then the pair's connection.
     void queueRoleAndConnection(bool reportConnection);
-
 };

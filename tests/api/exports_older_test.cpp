@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DazaruHidCoreLib.h"
@@ -108,6 +109,12 @@ struct OlderRequestCase {
     Bytes block;
 };
 
+// What a queued record carries: API id, handle, locker key, both parameters and the block.
+using QueuedRecord = std::tuple<int32_t, uint16_t, std::string, double, double, Bytes>;
+QueuedRecord queuedOf(const ApiInfo& info) {
+    return {info.apiId, info.handle, info.lockerKey, info.param1, info.param2, info.data};
+}
+
 DzEqPayload eqPayload() {
     DzEqPayload p;
     std::memset(&p, 0, sizeof p);
@@ -187,24 +194,13 @@ TEST_F(OlderExportsTest, EachRequestQueuesItsRecordOnTheOlderDeviceAsItsExCounte
         c.call();
         EXPECT_TRUE(bystander->listener.runs.empty());
         ASSERT_EQ(older->listener.runs.size(), 1u);
-        const ApiInfo info = older->listener.runs[0];
-        EXPECT_EQ(info.apiId, c.apiId);
-        EXPECT_EQ(info.handle, kOlder);
-        EXPECT_EQ(info.lockerKey, c.key);
-        EXPECT_EQ(info.param1, c.param1);
-        EXPECT_EQ(info.param2, c.param2);
-        EXPECT_EQ(info.data, c.block);
+        const QueuedRecord queued = queuedOf(older->listener.runs[0]);
+        EXPECT_EQ(queued, QueuedRecord(c.apiId, kOlder, c.key, c.param1, c.param2, c.block));
         if (!c.ex) continue;
         older->listener.runs.clear();
         c.ex(kOlder);
         ASSERT_EQ(older->listener.runs.size(), 1u);
-        const ApiInfo& ex = older->listener.runs[0];
-        EXPECT_EQ(ex.apiId, info.apiId);
-        EXPECT_EQ(ex.handle, info.handle);
-        EXPECT_EQ(ex.lockerKey, info.lockerKey);
-        EXPECT_EQ(ex.param1, info.param1);
-        EXPECT_EQ(ex.param2, info.param2);
-        EXPECT_EQ(ex.data, info.data);
+        EXPECT_EQ(queuedOf(older->listener.runs[0]), queued);
     }
     // The accepted balance set kept words 0, 1 and 3 for the process.
     DzGameChatBalanceSettings read{-1, -1, -1};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -126,6 +127,25 @@ protected:
         out.insert(out.end(), attempts.begin(), attempts.end());
         out.insert(out.end(), last.begin(), last.end());
         return out;
+    }
+    // The attempts' reports of a wait through the dongle, from..to.
+    static std::vector<std::string> dongleAttempts(int from, int to) {
+        std::vector<std::string> out;
+        for (int n = from; n <= to; ++n) out.push_back("9 Reconnect " + std::to_string(n) + "...");
+        return out;
+    }
+    // A device that never comes back through the dongle: 30 attempts, "REBOOT_FAIL" with the
+    // error line, and the timer is gone (no tick, status query or report afterwards).
+    void expectGivesUpAfterThirtyAttempts(const std::string& errorLine, const std::function<size_t()>& statusQueries) {
+        ASSERT_TRUE(waitUpdate(0x2717, "REBOOT_FAIL", 120000));
+        const std::vector<std::string> expected = reconnection(dongleAttempts(1, 30), {"4 REBOOT_FAIL"});
+        EXPECT_EQ(reconnectReports(), expected);
+        EXPECT_TRUE(log.contains(errorLine));
+        const size_t queries = statusQueries();
+        letRun(20000);
+        EXPECT_FALSE(log.contains("CounterOfReconnect=32"));
+        EXPECT_EQ(statusQueries(), queries);
+        EXPECT_EQ(reconnectReports().size(), expected.size());
     }
     // Closes the device once the reconnection has reported tickText (inside a tick, so the
     // tick may hold the control's last reference): no tick and no record afterwards.

@@ -30,12 +30,7 @@ protected:
         return std::make_unique<TempImage>(image);
     }
     // The frames the library sent the device, as the device took them (routing byte first).
-    std::vector<sim::SimFrame> sentWithId(uint16_t id) {
-        std::vector<sim::SimFrame> out;
-        for (const auto& f : dev->commands())
-            if (f.cmdId() == id) out.push_back(f);
-        return out;
-    }
+    std::vector<sim::SimFrame> sentWithId(uint16_t id) const { return dev->commands(id); }
     Bytes image;
 };
 

@@ -153,17 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- reconnection ----
 
 // Per tick while the device is away: the status query's report.
-std::vector<std::string> attempts(int from, int to) {
-    std::vector<std::string> out;
-    for (int n = from; n <= to; ++n) out.push_back("9 Reconnect " + std::to_string(n) + "...");
-    return out;
-}
-
 TEST_F(LeaTest, AfterTheCommitTheDongleIsAskedUntilItReportsTheDeviceConnected) {
     remote->setAwayAfterCommit(2);
     updateAndCommit();
     ASSERT_TRUE(waitOutcome());
-    EXPECT_EQ(reconnectReports(), reconnection(attempts(1, 3), {"7 Connect OK"}));
+    EXPECT_EQ(reconnectReports(), reconnection(dongleAttempts(1, 3), {"7 Connect OK"}));
     EXPECT_TRUE(hasUpdate(0x271C, 1, "Commit ok"));
     EXPECT_EQ(remote->statusQueries(), 3u);
     EXPECT_TRUE(log.contains("StartReconnectTimerTask()"));
@@ -175,15 +169,8 @@ TEST_F(LeaTest, AfterTheCommitTheDongleIsAskedUntilItReportsTheDeviceConnected) 
 TEST_F(LeaTest, ADeviceThatNeverComesBackFailsAtTheThirtyFirstTickAndTheTimerStops) {
     remote->setAwayAfterCommit(-1);
     updateAndCommit();
-    ASSERT_TRUE(waitUpdate(0x2717, "REBOOT_FAIL", 120000));
-    const std::vector<std::string> expected = reconnection(attempts(1, 30), {"4 REBOOT_FAIL"});
-    EXPECT_EQ(reconnectReports(), expected);
-    EXPECT_TRUE(log.contains("Error, reconnect count = 31 is out of expectation"));
-    const size_t queries = remote->statusQueries();
-    letRun(20000);
-    EXPECT_FALSE(log.contains("CounterOfReconnect=32"));
-    EXPECT_EQ(remote->statusQueries(), queries);
-    EXPECT_EQ(reconnectReports().size(), expected.size());
+    expectGivesUpAfterThirtyAttempts("Error, reconnect count = 31 is out of expectation",
+                                     [&] { return remote->statusQueries(); });
 }
 
 struct ReopenCase {
@@ -217,7 +204,7 @@ TEST_F(LeaTest, ASecondUpdateWaitsForAFreshStatusAnswer) {
     ASSERT_TRUE(hasUpdate(0x271C, 1, "Commit ok"));
     updateAndCommit();
     ASSERT_TRUE(waitOutcome());
-    EXPECT_EQ(reconnectReports(), reconnection(attempts(1, 3), {"7 Connect OK"}));
+    EXPECT_EQ(reconnectReports(), reconnection(dongleAttempts(1, 3), {"7 Connect OK"}));
     EXPECT_EQ(remote->statusQueries(), 6u);
 }
 

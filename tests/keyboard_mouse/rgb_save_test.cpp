@@ -38,19 +38,10 @@ Bytes padTo(Bytes b, size_t multiple) {
     return b;
 }
 
-uint32_t le32(const Bytes& b, size_t at) {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-void putLe(Bytes& b, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // The sum the chip expects: every little-endian word of the padded data but the last.
 uint32_t chipSum(const Bytes& padded) {
     uint32_t sum = 0;
-    for (size_t at = 0; at + 4 < padded.size(); at += 4) sum += le32(padded, at);
+    for (size_t at = 0; at + 4 < padded.size(); at += 4) sum += sim::le32(padded, at);
     return sum;
 }
 
@@ -92,15 +83,10 @@ protected:
     bool waitIdle() {
         return ctltest::eventually([&] { return !fotaControl->getCurrentTask() && fotaControl->queuedTaskCount() == 0; });
     }
-    std::vector<sim::SimFrame> framesOf(uint16_t cmdId) const {
-        std::vector<sim::SimFrame> out;
-        for (const sim::SimFrame& f : dev->commands())
-            if (f.cmdId() == cmdId) out.push_back(f);
-        return out;
-    }
+    std::vector<sim::SimFrame> framesOf(uint16_t cmdId) const { return dev->commands(cmdId); }
     std::vector<uint32_t> blockOffsets() const {
         std::vector<uint32_t> out;
-        for (const sim::SimFrame& f : framesOf(kBlockWrite)) out.push_back(le32(f.payload(), 0));
+        for (const sim::SimFrame& f : framesOf(kBlockWrite)) out.push_back(sim::le32(f.payload(), 0));
         return out;
     }
     // A save that ends with the record given.
@@ -123,8 +109,8 @@ protected:
     // The frame the chip receives for one block.
     static Bytes blockFrame(uint32_t offset, uint16_t storeId, const Bytes& block) {
         Bytes f{0x90, 0x05, 0x5A, 0x09, 0x01, 0xB1, 0x30};
-        putLe(f, offset, 4);
-        putLe(f, storeId, 2);
+        sim::pushLe32(f, offset);
+        sim::pushLe16(f, storeId);
         f.push_back(sim::pageCrc8(block.data(), block.size()));
         f.insert(f.end(), block.begin(), block.end());
         return f;
@@ -160,7 +146,7 @@ TEST_F(RgbSaveTest, AThousandByteFileReachesTheStoreWithItsRecordsInOrder) {
     for (uint32_t at = 0; at < 1000; at += 256)
         expected.push_back(blockFrame(at, 7, Bytes(blocks.begin() + at, blocks.begin() + at + 256)));
     Bytes close{0x90, 0x05, 0x5A, 0x0F, 0x00, 0xB2, 0x30, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0xE8, 0x03};
-    putLe(close, chipSum(content), 4);
+    sim::pushLe32(close, chipSum(content));
     close.push_back(0x34);
     expected.push_back(close);
     EXPECT_EQ(sentFrames(), expected);
@@ -221,7 +207,7 @@ TEST_F(RgbSaveTest, FileSizesDecideTheBlocksTheLengthAndTheLimit) {
         const Bytes p = closes[0].payload();
         ASSERT_EQ(p.size(), 13u);
         EXPECT_EQ(p[6] | p[7] << 8, c.closeLength);
-        EXPECT_EQ(le32(p, 8), chipSum(padTo(content, 4)));
+        EXPECT_EQ(sim::le32(p, 8), chipSum(padTo(content, 4)));
         EXPECT_EQ(p[12], 0x99);
         EXPECT_EQ(store->stored(7), c.size == 0 ? Bytes() : padTo(padTo(content, 4), 256));
         ASSERT_EQ(store->state().closes.size(), 1u);
@@ -422,12 +408,13 @@ TEST_F(RgbSaveRefusalTest, ARefusedAnswerIsNotTakenAndTheCommandTimesOut) {
         // Sent once and three times again, each after its time-out.
         const std::vector<sim::SimFrame> sent = framesOf(c.cmdId);
         EXPECT_EQ(sent.size(), 4u);
+        const std::string sentName = c.cmdId == kClose ? "Vove9275RGBWriteBinCRC" : "WRITE_RGB_";
         std::vector<int64_t> ticks;
-        for (const Event& e : rec.events())
-            if (e.kind == Event::Api && (e.type == 10002 || (isCommandNotice(e) && e.message.find(c.cmdId == kClose
-                                                                                         ? "Vove9275RGBWriteBinCRC"
-                                                                                         : "WRITE_RGB_") != std::string::npos)))
+        for (const Event& e : rec.events()) {
+            if (e.kind != Event::Api) continue;
+            if (e.type == 10002 || (isCommandNotice(e) && e.message.find(sentName) != std::string::npos))
                 ticks.push_back(e.ticks);
+        }
         ASSERT_EQ(ticks.size(), 4u);
         for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE((ticks[i] - ticks[i - 1]) / platform::kTicksPerMs, c.timeoutMs);
     }

@@ -140,12 +140,7 @@ protected:
                 ++n;
         return n;
     }
-    std::vector<sim::SimFrame> sentWithId(uint16_t id) {
-        std::vector<sim::SimFrame> out;
-        for (const auto& f : dev->commands())
-            if (f.cmdId() == id) out.push_back(f);
-        return out;
-    }
+    std::vector<sim::SimFrame> sentWithId(uint16_t id) const { return dev->commands(id); }
     std::vector<std::string> apiRecords() const {
         std::vector<std::string> seen;
         for (const auto& e : rec.events())
@@ -161,12 +156,6 @@ protected:
 };
 
 // Reconnect notices n..m, as "status message".
-std::vector<std::string> attempts(int from, int to) {
-    std::vector<std::string> out;
-    for (int n = from; n <= to; ++n) out.push_back("9 Reconnect " + std::to_string(n) + "...");
-    return out;
-}
-
 // ---- the control and what it shares ----
 
 TEST_F(LeaPairTest, AnLeDeviceOfAPairTargetGetsThisControlWithTheEarbudsAddress) {
@@ -327,7 +316,7 @@ TEST_F(LeaPairTest, APairUpdateThroughTheDongleEndsInTheCommitOfBothVersions) {
     EXPECT_EQ(sentWithId(kBattery).size(), 2u);
     EXPECT_EQ(sentWithId(kPairCommit).size(), 1u);
     EXPECT_TRUE(log.contains("Start to check reconnection"));
-    EXPECT_EQ(reconnectReports(), reconnection(attempts(1, 3), {"7 Connect OK"}));
+    EXPECT_EQ(reconnectReports(), reconnection(dongleAttempts(1, 3), {"7 Connect OK"}));
     // One per tick, then the connection status's probe.
     EXPECT_EQ(buds->statusQueries(), 4u);
     for (const auto& f : sentWithId(kDeviceStatus)) {
@@ -351,23 +340,16 @@ TEST_F(LeaPairTest, AStoppedUpdateStartedAgainWritesOnlyWhatIsMissing) {
     startPair();
     ASSERT_TRUE(rec.waitForCount(Event::Update, -1, EngineStatus::Timeout, 1, 60000) ||
                 rec.waitForCount(Event::Api, -1, EngineStatus::Timeout, 1, 1000));
-    ASSERT_TRUE(eventually(
-        [&] {
-            auto c = usePair();
-            return !c->getCurrentTask() && c->windowCommandNames().empty() && c->queuedTaskCount() == 0;
-        },
-        30000));
+    ASSERT_TRUE(eventually([&] { return pairupdate::isIdle(usePair()); }, 30000));
     service->answerAll();
     service->clearCalls();
     rec.clear();
     startPair();
     ASSERT_TRUE(verified());
-    size_t agentPrograms = 0, partnerPrograms = 0;
-    for (const auto& c : service->calls())
-        if (c.cmdId == kProgram) ++(c.side == sim::Earbud::Agent ? agentPrograms : partnerPrograms);
-    EXPECT_EQ(agentPrograms, 0u);
-    EXPECT_GT(partnerPrograms, 0u);
-    EXPECT_LT(partnerPrograms, 64u);
+    const pairupdate::ProgramCounts programs = pairupdate::programCounts(*service, kProgram);
+    EXPECT_EQ(programs.agent, 0u);
+    EXPECT_GT(programs.partner, 0u);
+    EXPECT_LT(programs.partner, 64u);
     EXPECT_TRUE(service->flash(sim::Earbud::Agent).holds(agentImage));
     EXPECT_TRUE(service->flash(sim::Earbud::Partner).holds(partnerImage));
 }
@@ -392,7 +374,7 @@ TEST_F(LeaPairTimingTest, TheReconnectionWaitsASecondThenTicksEveryFiveSeconds) 
     ASSERT_TRUE(eventually([&] { return away() || buds->statusQueries() > 0; }, 10000));
     EXPECT_EQ(buds->statusQueries(), 0u);
     ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
-    EXPECT_EQ(reconnectReports(), reconnection(attempts(1, 2), {"7 Connect OK"}));
+    EXPECT_EQ(reconnectReports(), reconnection(dongleAttempts(1, 2), {"7 Connect OK"}));
     int64_t start = 0, first = 0, connected = 0, evaluated = 0;
     for (const auto& e : rec.events()) {
         if (e.kind != Event::Update) continue;
@@ -410,15 +392,8 @@ TEST_F(LeaPairTimingTest, TheReconnectionWaitsASecondThenTicksEveryFiveSeconds) 
 TEST_F(LeaPairTest, EarbudsThatNeverComeBackFailAtTheThirtyFirstTickAndTheTimerStops) {
     buds->setAwayAfterCommit(-1);
     updateAndCommit();
-    ASSERT_TRUE(waitUpdate(0x2717, "REBOOT_FAIL", 120000));
-    const std::vector<std::string> expected = reconnection(attempts(1, 30), {"4 REBOOT_FAIL"});
-    EXPECT_EQ(reconnectReports(), expected);
-    EXPECT_TRUE(log.contains("Error, reconnect count = 30 is out of expectation"));
-    const size_t queries = buds->statusQueries();
-    letRun(20000);
-    EXPECT_FALSE(log.contains("CounterOfReconnect=32"));
-    EXPECT_EQ(buds->statusQueries(), queries);
-    EXPECT_EQ(reconnectReports().size(), expected.size());
+    expectGivesUpAfterThirtyAttempts("Error, reconnect count = 30 is out of expectation",
+                                     [&] { return buds->statusQueries(); });
     EXPECT_TRUE(updates(0x271C).empty());
 }
 

@@ -1,8 +1,11 @@
 // The simulated earbud pair as the pair update's tests start it, over the classic link and
 // over LE Audio alike.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "engine/common_control.h"
 #include "tests/sim/common_queries_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 #include "tests/sim/fota_service.h"
@@ -40,6 +43,23 @@ inline void pairHolds(sim::FotaService& service, const sim::Bytes& oldAgent, con
         f.load(oldPartner);
         f.reference = newPartner;
     });
+}
+
+// The program commands each earbud took.
+struct ProgramCounts {
+    size_t agent = 0;
+    size_t partner = 0;
+};
+inline ProgramCounts programCounts(const sim::FotaService& service, uint16_t programId) {
+    ProgramCounts n;
+    for (const auto& c : service.calls())
+        if (c.cmdId == programId) ++(c.side == sim::Earbud::Agent ? n.agent : n.partner);
+    return n;
+}
+
+// No task runs or waits and no frame is in the send window.
+inline bool isIdle(const std::shared_ptr<DazaruCommonControl>& c) {
+    return c && !c->getCurrentTask() && c->windowCommandNames().empty() && c->queuedTaskCount() == 0;
 }
 
 }  // namespace pairupdate

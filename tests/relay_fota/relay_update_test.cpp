@@ -61,20 +61,10 @@ protected:
     }
     void startPair() { startPair(agentFile->path(), partnerFile->path()); }
     bool pairIdle(int realMs = 30000) {
-        return eventually(
-            [&] {
-                auto c = device->existingControl(ControlKind::RelayFota);
-                return c && !c->getCurrentTask() && c->windowCommandNames().empty() && c->queuedTaskCount() == 0;
-            },
-            realMs);
+        return eventually([&] { return pairupdate::isIdle(device->existingControl(ControlKind::RelayFota)); }, realMs);
     }
     bool verified() { return waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS", 60000); }
-    std::vector<sim::SimFrame> sentWithId(uint16_t id) {
-        std::vector<sim::SimFrame> out;
-        for (const auto& f : dev->commands())
-            if (f.cmdId() == id) out.push_back(f);
-        return out;
-    }
+    std::vector<sim::SimFrame> sentWithId(uint16_t id) const { return dev->commands(id); }
     std::vector<std::string> startedTasks() const {
         std::vector<std::string> names;
         for (const auto& e : rec.events())
@@ -177,12 +167,10 @@ TEST_F(PairUpdateTest, AStoppedUpdateStartedAgainWritesOnlyWhatIsMissing) {
     ASSERT_TRUE(verified());
     // A full run: 320 agent and 200 partner commands. The agent was done; of the partner's
     // only what was not answered (and the rest of its block) goes again.
-    size_t agentPrograms = 0, partnerPrograms = 0;
-    for (const auto& c : service->calls())
-        if (c.cmdId == kProgram) ++(c.side == sim::Earbud::Agent ? agentPrograms : partnerPrograms);
-    EXPECT_EQ(agentPrograms, 0u);
-    EXPECT_GT(partnerPrograms, 0u);
-    EXPECT_LE(partnerPrograms, 200u - 79u + 8u);
+    const pairupdate::ProgramCounts programs = pairupdate::programCounts(*service, kProgram);
+    EXPECT_EQ(programs.agent, 0u);
+    EXPECT_GT(programs.partner, 0u);
+    EXPECT_LE(programs.partner, 200u - 79u + 8u);
     EXPECT_TRUE(service->flash(sim::Earbud::Agent).holds(agentImage));
     EXPECT_TRUE(service->flash(sim::Earbud::Partner).holds(partnerImage));
 }

@@ -5,6 +5,9 @@
 #pragma once
 #include <cstddef>
 
+#include <vector>
+
+#include "tests/sim/dongle_service.h"
 #include "tests/sim/earbud_pair_sim.h"
 
 namespace sim {
@@ -28,5 +31,9 @@ private:
     int mAwayLeft = 0;  // below 0: for good
     size_t mQueries = 0;
 };
+
+// Puts the entries on the dongle's connected list of that link type (at its end) or takes them
+// off it; entries are matched by address.
+void placeOnDongle(DongleStore& dongle, uint8_t linkType, const std::vector<DongleEntry>& entries, bool on);
 
 }  // namespace sim

@@ -10,15 +10,6 @@ constexpr uint16_t kReadPage = 0x0403;
 constexpr uint16_t kTrigger = 0x1E07;
 constexpr uint8_t kFail = 0x01;
 
-void pushLe32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-uint32_t le32(const Bytes& b, size_t at) {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
 }  // namespace
 
 void DumpStore::update(const std::function<void(DumpState&)>& change) {

@@ -13,11 +13,6 @@ constexpr uint16_t kHeadsetModule = 0x000B;
 constexpr uint16_t kDongleModule = 0x0000;
 
 size_t index(Earbud side) { return side == Earbud::Agent ? 0 : 1; }
-
-void pushLe32(Bytes& b, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
 }  // namespace
 
 uint8_t EqDevice::runningIndex(Earbud side) const {
@@ -126,10 +121,10 @@ Bytes uiData(const std::vector<Band>& bands) {
     for (const Band& band : bands) {
         b.push_back(band.enabled);
         b.push_back(0x02);
-        pushLe32(b, band.frequency100);
-        pushLe32(b, band.gain100);
-        pushLe32(b, band.bandwidth100);
-        pushLe32(b, band.q100);
+        pushLe32(b, static_cast<uint32_t>(band.frequency100));
+        pushLe32(b, static_cast<uint32_t>(band.gain100));
+        pushLe32(b, static_cast<uint32_t>(band.bandwidth100));
+        pushLe32(b, static_cast<uint32_t>(band.q100));
     }
     return b;
 }

@@ -35,14 +35,6 @@ constexpr uint16_t kPairCommands[] = {kPairTransaction, kPairCommit,   kPairQuer
 constexpr size_t kPageRecord = 1 + 4 + 256;
 constexpr uint8_t kFail = 0x01;
 
-uint32_t le32(const Bytes& b, size_t at) {
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
-}
-
-void pushLe32(Bytes& b, uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<uint8_t>(v >> shift));
-}
-
 size_t indexOf(Earbud side) { return side == Earbud::Agent ? 0 : 1; }
 
 // 0xFF over the range, its blocks marked erased; kFail for a range outside the partition.

@@ -8,25 +8,16 @@ namespace sim {
 
 namespace {
 
-void putLe32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 void putField(Bytes& b, const Bytes& text, size_t size) {
     for (size_t i = 0; i < size; ++i) b.push_back(i < text.size() ? text[i] : 0);
 }
 
 void putArea(Bytes& b, const ChipArea& a) {
     b.push_back(a.status);
-    putLe32(b, a.start);
-    putLe32(b, a.checksum);
+    pushLe32(b, a.start);
+    pushLe32(b, a.checksum);
     putField(b, a.version, 16);
     putField(b, a.category, 32);
-}
-
-uint32_t le32(const Bytes& b, size_t at) {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
 constexpr uint32_t kSector = 0x1000;

@@ -17,20 +17,10 @@ constexpr size_t kCloseSize = 4 + 2 + 2 + 4 + 1;
 constexpr uint8_t kBadCrc = 1;
 constexpr uint8_t kMismatch = 3;
 
-uint32_t le(const Bytes& b, size_t at, int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-    return v;
-}
-
-void putLe(Bytes& b, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // The chip's sum: the little-endian words of the data, all but the last.
 uint32_t wordSum(const Bytes& data, size_t length) {
     uint32_t sum = 0;
-    for (size_t at = 0; at + 4 < length; at += 4) sum += le(data, at, 4);
+    for (size_t at = 0; at + 4 < length; at += 4) sum += le32(data, at);
     return sum;
 }
 
@@ -65,7 +55,7 @@ ChipAnswer RgbStore::onIdQuery() {
     }
     if (hook) hook(n);
     ChipAnswer a;
-    putLe(a.data, id, 2);
+    pushLe16(a.data, id);
     return a;
 }
 
@@ -75,8 +65,8 @@ ChipAnswer RgbStore::onBlock(const Bytes& p) {
         a.status = kBadCrc;
         return a;
     }
-    const uint32_t offset = le(p, 0, 4);
-    const uint16_t id = static_cast<uint16_t>(le(p, 4, 2));
+    const uint32_t offset = le32(p, 0);
+    const uint16_t id = le16(p, 4);
     uint32_t echo = offset;
     bool withOffset = true;
     {
@@ -92,7 +82,7 @@ ChipAnswer RgbStore::onBlock(const Bytes& p) {
         if (state_.wrongEcho.count(offset)) echo = offset + kBlock;
         if (state_.shortEcho.count(offset)) withOffset = false;
     }
-    if (withOffset) putLe(a.data, echo, 4);
+    if (withOffset) pushLe32(a.data, echo);
     return a;
 }
 
@@ -102,7 +92,7 @@ ChipAnswer RgbStore::onClose(const Bytes& p) {
         a.status = kMismatch;
         return a;
     }
-    Close c{le(p, 0, 4), static_cast<uint16_t>(le(p, 4, 2)), static_cast<uint16_t>(le(p, 6, 2)), le(p, 8, 4), p[12], false};
+    Close c{le32(p, 0), le16(p, 4), le16(p, 6), le32(p, 8), p[12], false};
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = state_.stores.find(c.storeId);
     const Bytes none;

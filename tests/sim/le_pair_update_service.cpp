@@ -1,6 +1,5 @@
 #include "tests/sim/le_pair_update_service.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -33,19 +32,7 @@ size_t LePairUpdateService::statusQueries() const {
     return mAbsence.queries();
 }
 
-void LePairUpdateService::setOnDongle(bool on) {
-    std::vector<DongleEntry> list = mDongle->list(DongleList::Connected, mLinkType);
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const DongleEntry& e) {
-                                  return e.address == mAgent.address || e.address == mPartner.address;
-                              }),
-               list.end());
-    if (on) {
-        list.push_back(mAgent);
-        list.push_back(mPartner);
-    }
-    mDongle->setList(DongleList::Connected, mLinkType, std::move(list));
-}
+void LePairUpdateService::setOnDongle(bool on) { placeOnDongle(*mDongle, mLinkType, {mAgent, mPartner}, on); }
 
 Bytes LePairUpdateService::status(const NodeCall& call) {
     {

@@ -1,6 +1,5 @@
 #include "tests/sim/le_remote_update_service.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -33,12 +32,8 @@ size_t LeRemoteUpdateService::statusQueries() const {
 }
 
 void LeRemoteUpdateService::setOnDongle(bool on) {
-    std::vector<DongleEntry> list = mDongle->list(DongleList::Connected, mDevice.linkType);
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const DongleEntry& e) { return e.address == mDevice.address; }),
-               list.end());
-    if (on) list.push_back({mDevice.address, mDevice.remoteId, mDevice.status1, mDevice.status2});
-    mDongle->setList(DongleList::Connected, mDevice.linkType, std::move(list));
+    placeOnDongle(*mDongle, mDevice.linkType, {{mDevice.address, mDevice.remoteId, mDevice.status1, mDevice.status2}},
+                  on);
 }
 
 Bytes LeRemoteUpdateService::status(const NodeCall& call) {

@@ -8,6 +8,14 @@ namespace sim {
 
 uint16_t le16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
+uint32_t le32(const Bytes& b, size_t at) {
+    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+}
+
+void pushLe32(Bytes& b, uint32_t w) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
+}
+
 void pushLe16(Bytes& b, uint16_t w) {
     b.push_back(static_cast<uint8_t>(w));
     b.push_back(static_cast<uint8_t>(w >> 8));
@@ -123,6 +131,13 @@ void SimDevice::failCommand(uint16_t cmdId, uint8_t status) {
 std::vector<SimFrame> SimDevice::commands() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return commands_;
+}
+
+std::vector<SimFrame> SimDevice::commands(uint16_t cmdId) const {
+    std::vector<SimFrame> out;
+    for (const SimFrame& f : commands())
+        if (f.cmdId() == cmdId) out.push_back(f);
+    return out;
 }
 
 std::vector<Bytes> SimDevice::writtenReports() const {

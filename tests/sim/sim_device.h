@@ -68,7 +68,9 @@ struct SimFrame {
 
 // Little-endian words of the layouts.
 uint16_t le16(const Bytes& b, size_t at);
+uint32_t le32(const Bytes& b, size_t at);
 void pushLe16(Bytes& b, uint16_t w);
+void pushLe32(Bytes& b, uint32_t w);
 
 // Device-side frame builders (little-endian lengths and ids).
 namespace frame {
@@ -107,6 +109,7 @@ public:
 
     // What the library sent.
     std::vector<SimFrame> commands() const;
+    std::vector<SimFrame> commands(uint16_t cmdId) const;  // those with that id
     std::vector<Bytes> writtenReports() const;
     void clearRecords();
 
