@@ -110,16 +110,22 @@ TEST_F(ControlTimeoutTest, StopWhileATickWaitsForTheLockNeitherWaitsForItNorLets
     LogCapture log(0);
     runInRecord(42, std::make_shared<TestTask>(kHandle, "T", makePackets(kHandle, 0x7201, 1)));
     ASSERT_TRUE(waitCommands(1));
+    size_t scans = 0, resends = 0;
     {
         std::lock_guard<std::recursive_mutex> hold(control->taskMutex());
-        // The tick has woken and now waits for the control's lock, which this thread holds.
-        ASSERT_TRUE(eventually([&] { return log.contains("step = RspTimeoutTask()"); }));
+        // A slow machine may have let a tick through before this thread held the lock; that
+        // one is not the case here, and what it did is counted out.
+        scans = log.count("step = RspTimeoutTask: ");
+        resends = Recorder::count(rec.events(), Event::Api, 10002);
+        const size_t woken = log.count("step = RspTimeoutTask()");
+        // A tick has woken and now waits for the control's lock, which this thread holds.
+        ASSERT_TRUE(eventually([&] { return log.count("step = RspTimeoutTask()") > woken; }));
         control->stop();  // must return at once
     }
     platform::sleepMs(5000);  // two periods of library time
-    EXPECT_FALSE(log.contains("step = RspTimeoutTask: "));
-    EXPECT_EQ(Recorder::count(rec.events(), Event::Api, 10002), 0u);
-    EXPECT_EQ(dev->commands().size(), 1u);
+    EXPECT_EQ(log.count("step = RspTimeoutTask: "), scans);
+    EXPECT_EQ(Recorder::count(rec.events(), Event::Api, 10002), resends);
+    EXPECT_EQ(dev->commands().size(), 1u + resends);
 }
 
 TEST_F(ControlTimeoutTest, DestroyFromTheTimersOwnThread) {
