@@ -1,5 +1,6 @@
 #include "mmi/mmi_nv_cmd.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/answer_reader.h"
@@ -9,13 +10,14 @@
 
 namespace {
 constexpr size_t kNvKeyOffset = 7;
+constexpr uint32_t kNvAnswerHeader = 11;  // up to the data length field's end
 constexpr size_t kAddressOffset = 21;
 constexpr size_t kAddressLength = 6;
 }  // namespace
 
 MmiNvReadCmd::MmiNvReadCmd(uint16_t handle, const MmiNvReadRow& row)
-    : NvReadPacket(handle), mForm(row.form), mKeepEmpty(row.keepEmpty) {
-    mMinRespLength = row.minRespLength;
+    : NvReadPacket(handle), mForm(row.form), mKeepEmpty(row.keepEmpty), mMinDataRespLength(row.minRespLength) {
+    mMinRespLength = std::min(row.minRespLength, kNvAnswerHeader);
     mNoStatusByte = !row.checkStatus;
     mName = mmiName(row.className, handle);
     mNvKey = row.oldKey == row.newKey
@@ -28,6 +30,7 @@ bool MmiNvReadCmd::respParser(const std::vector<uint8_t>& frame) {
         return false;
     std::vector<uint8_t> data;
     if (!checkNvAnswerLength(*this, &data)) return false;
+    if (!data.empty() && !AnswerReader(*this).holds(mMinDataRespLength)) return false;
     if (data.empty() && !mKeepEmpty) return true;
     // The address is bytes 10-15 of the data, whatever length the device stated.
     if (!data.empty() && mForm == NvRecordForm::Address &&

@@ -20,6 +20,8 @@ struct MmiNvReadRow {
     const char* className;  // the command is named className(handle)
     uint16_t oldKey;        // at KVFS version 100 or less; the only key when newKey is the same
     uint16_t newKey;
+    // The shortest answer that carries data. An empty item is answered with the 11 header
+    // bytes alone, and that answer is taken whatever this says.
     uint32_t minRespLength;
     bool checkStatus;  // byte 6 must be 0
     bool keepEmpty;    // a data length of 0 still files an empty record
@@ -37,6 +39,8 @@ public:
 
     const NvRecordForm mForm;
     const bool mKeepEmpty;
+    // The row's minimum, asked of an answer that carries data; mMinRespLength is the header's.
+    const uint32_t mMinDataRespLength;
 };
 
 template <const MmiNvReadRow& Row>

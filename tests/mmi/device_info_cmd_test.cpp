@@ -35,7 +35,8 @@ TEST_F(DeviceInfoCmdTest, FramesNamesAndMinimumLengths) {
     struct Row {
         std::function<std::shared_ptr<BaseVovePacket>()> make;
         const char* name;
-        uint32_t minLength;
+        uint32_t minLength;      // an NV read's: the empty item's answer
+        uint32_t dataMinLength;  // an NV read's answer that carries data; 0 for the version query
         uint8_t respType;
         Bytes frame;
     };
@@ -47,16 +48,16 @@ TEST_F(DeviceInfoCmdTest, FramesNamesAndMinimumLengths) {
     };
     const Row rows[] = {
         {[&] { return built(std::make_shared<GetClassicDefaultDeviceNameCmd>(h)); }, "GetClassicDefaultDeviceNameCmd(0x0100)",
-         11, 0x5B, {0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x02, 0xF2, 0xE8, 0x03}},
+         11, 11, 0x5B, {0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x02, 0xF2, 0xE8, 0x03}},
         {[&] { return built(std::make_shared<GetClassicUserDeviceNameCmd>(h)); }, "GetClassicUserDeviceNameCmd(0x0100)", 11,
-         0x5B, {0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x03, 0xF2, 0xE8, 0x03}},
-        {[&] { return built(std::make_shared<GetFwInfoCmd>(h)); }, "GetFwInfoCmd(0x0100)", 51, 0x5B,
+         11, 0x5B, {0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x03, 0xF2, 0xE8, 0x03}},
+        {[&] { return built(std::make_shared<GetFwInfoCmd>(h)); }, "GetFwInfoCmd(0x0100)", 11, 51, 0x5B,
          {0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0x00, 0xF5, 0xE8, 0x03}},
-        {[&] { return built(std::make_shared<GetBdAddressCmd>(h)); }, "GetBdAddressCmd(0x0100)", 27, 0x5B,
+        {[&] { return built(std::make_shared<GetBdAddressCmd>(h)); }, "GetBdAddressCmd(0x0100)", 11, 27, 0x5B,
          {0x00, 0x05, 0x5A, 0x06, 0x00, 0x0C, 0x0A, 0xB0, 0xF2, 0xE8, 0x03}},
-        {[&] { return built(std::make_shared<GetFwVersionCmd>(h, 0)); }, "GetFwVersionCmd(0x0100)", 9, 0x5D,
+        {[&] { return built(std::make_shared<GetFwVersionCmd>(h, 0)); }, "GetFwVersionCmd(0x0100)", 9, 0, 0x5D,
          {0x00, 0x05, 0x5A, 0x03, 0x00, 0x07, 0x1C, 0x00}},
-        {[&] { return built(std::make_shared<GetFwVersionCmd>(h, 1)); }, "GetFwVersionCmd(0x0100)", 9, 0x5D,
+        {[&] { return built(std::make_shared<GetFwVersionCmd>(h, 1)); }, "GetFwVersionCmd(0x0100)", 9, 0, 0x5D,
          {0x00, 0x05, 0x5A, 0x03, 0x00, 0x07, 0x1C, 0x01}},
     };
     for (const Row& row : rows) {
@@ -64,6 +65,11 @@ TEST_F(DeviceInfoCmdTest, FramesNamesAndMinimumLengths) {
         const auto cmd = row.make();
         EXPECT_EQ(cmd->mName, row.name);
         EXPECT_EQ(cmd->mMinRespLength, row.minLength);
+        if (row.dataMinLength != 0) {
+            const auto* read = dynamic_cast<const MmiNvReadCmd*>(cmd.get());
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->mMinDataRespLength, row.dataMinLength);
+        }
         EXPECT_EQ(cmd->mRespType, row.respType);
         EXPECT_EQ(cmd->mTimeout, 2000u);
         EXPECT_EQ(cmd->mMaxRetry, 3u);

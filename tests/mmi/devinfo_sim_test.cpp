@@ -157,6 +157,35 @@ TEST_F(DevInfoSimTest, HeadsetAsksFiveAndFillsOneRecord) {
     EXPECT_EQ(std::memcmp(&partner, &untouched, sizeof partner), 0);
 }
 
+// Items stored empty are answered with the 11 header bytes: the query completes and their
+// fields stay empty.
+TEST_F(DevInfoSimTest, EmptyItemsLeaveTheirFieldsEmpty) {
+    earbuds->update([](sim::EarbudPairSim& s) {
+        s.agent.nv[0xF500] = {};
+        s.agent.nv[0xF2B0] = {};
+        s.partner.nv[0xF202] = {};
+        s.partner.nv[0xF2B0] = {};
+    });
+    const Event result = run(std::make_shared<GetDeviceInfoTask>(kHandle));
+    EXPECT_EQ(result.type, 1012);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(sent().size(), 10u);
+
+    DeviceInfoRecord agent, partner;
+    std::memset(&agent, 0, sizeof agent);
+    std::memset(&partner, 0, sizeof partner);
+    copyDeviceInfoRecords(*device, &agent, &partner);
+    EXPECT_STREQ(agent.fw_info_1, "");
+    EXPECT_STREQ(agent.fw_info_2, "");
+    EXPECT_STREQ(agent.bd_address, "");
+    EXPECT_STREQ(agent.device_name, "Studio One");
+    EXPECT_STREQ(agent.fw_version, "2.1.0");
+    EXPECT_STREQ(partner.device_name, "");  // neither name stored
+    EXPECT_STREQ(partner.bd_address, "");
+    EXPECT_STREQ(partner.fw_info_1, "KR7731-HW2");
+    EXPECT_STREQ(partner.role_name, "TWS_SLAVE");
+}
+
 TEST_F(DevInfoSimTest, RenamingWritesAgentThenPartnerAndReadsBack) {
     const Event renamed = run(std::make_shared<SetDeviceNameTask>(kHandle, "Studio"));
     EXPECT_EQ(renamed.type, 1002);

@@ -62,8 +62,8 @@ TEST_F(MmiVaFindMePhoneTest, VoiceAssistantReadAsksTheAgentOnly) {
 }
 
 TEST_F(MmiVaFindMePhoneTest, VoiceAssistantReadWithoutDataFails) {
-    // Twelve bytes whose data length is 0: accepted, but there is no index to report.
-    answerVaReadWith({0x00, 0xEA, 0xF2, 0x00, 0x00, 0x00});
+    // An empty item, answered as the device does in 11 bytes: taken, but there is no index to report.
+    answerVaReadWith({0x00, 0xEA, 0xF2, 0x00, 0x00});
     const Event r = run([] { GetMultiAIStatusEx(kHandle); });
     EXPECT_EQ(r.type, 1004);
     EXPECT_EQ(r.status, 4);
@@ -235,7 +235,7 @@ TEST_F(MmiVaFindMePhoneTimeoutTest, RefusedAnswersEndInATimeOut) {
         {"read stating more data than it holds", [this] { answerVaReadWith({0x00, 0xEA, 0xF2, 0x02, 0x00, 0x02}); },
          [] { GetMultiAIStatusEx(kHandle); },
          "GET_MULTI_AI_STATUS->GetVaIndexCmd(0x0100):UNEXPECTED_RESPONSE_VOVE_LENGTH timeout", nullptr},
-        {"read of 11 bytes", [this] { answerVaReadWith({0x00, 0xEA, 0xF2, 0x00, 0x00}); },
+        {"read of 10 bytes, without the data length", [this] { answerVaReadWith({0x00, 0xEA, 0xF2, 0x00}); },
          [] { GetMultiAIStatusEx(kHandle); },
          "GET_MULTI_AI_STATUS->GetVaIndexCmd(0x0100):UNEXPECTED_RESPONSE_VOVE_LENGTH timeout", nullptr},
         {"partner refuses the write",
