@@ -30,6 +30,8 @@ PeqCoefMap PeqData::generateCoefficients(std::map<int32_t, double> rates, PeqUiD
         std::vector<uint8_t> bytes;
         bool noCoefficients = false;
         uint16_t count = 0;
+        int32_t returnCode = 0;
+        size_t returnCodeStep = 0;
         {
             // Nothing logs under the design lock: the lines follow once it is released.
             platform::PeqLibrarySession session;
@@ -47,7 +49,8 @@ PeqCoefMap PeqData::generateCoefficients(std::map<int32_t, double> rates, PeqUiD
                 steps.push_back(withValue("sampling rate: ", rate));
                 steps.push_back(withValue("master gain: ", ui.masterGain));
                 library.generate_cofe(0);
-                const int32_t returnCode = library.change_rescale_cofe(0, ui.masterGain);
+                returnCode = library.change_rescale_cofe(0, ui.masterGain);
+                returnCodeStep = steps.size();
                 steps.push_back("changeRescaleCofe returnCode: " + std::to_string(returnCode));
                 count = static_cast<uint16_t>(library.get_cofe_count(0));
                 steps.push_back("getCofeCount: " + std::to_string(count));
@@ -64,7 +67,14 @@ PeqCoefMap PeqData::generateCoefficients(std::map<int32_t, double> rates, PeqUiD
             }
         }
         const int handle = static_cast<int>(mHandle);
-        for (const std::string& step : steps) LogSinkRegistry::logStep(handle, mName, step);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            // Coefficients that had to clip give the device another filter than the one asked for.
+            if (i == returnCodeStep && returnCode != 0)
+                LogSinkRegistry::log(handle, 0,
+                                     "tag = " + mName + ", step = " + steps[i] + ", warning = coefficients clipped");
+            else
+                LogSinkRegistry::logStep(handle, mName, steps[i]);
+        }
         if (n == 0) continue;
         if (noCoefficients) {
             LogSinkRegistry::log(handle, 0,

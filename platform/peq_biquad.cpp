@@ -1,5 +1,6 @@
 #include "platform/peq_biquad.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -7,6 +8,8 @@ namespace platform {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The largest value that fixes without saturating.
+constexpr double kLargest = 32767.0 / (1 << BiquadPeqLibrary::kFractionBits);
 
 bool finite(double v) { return std::isfinite(v); }
 
@@ -52,11 +55,33 @@ void BiquadPeqLibrary::generate_cofe(int32_t) {
 }
 
 int32_t BiquadPeqLibrary::change_rescale_cofe(int32_t, double masterGain) {
-    if (finite(masterGain) && mCoefficients.size() >= 3) {
+    if (finite(masterGain) && mCoefficients.size() >= kCoefficientsPerBand) {
         const double scale = std::pow(10.0, masterGain / 20.0);
-        for (size_t i = 0; i < 3; ++i) mCoefficients[i] *= scale;
+        if (scale > 1) {
+            spreadBoost(scale);
+        } else {
+            for (size_t i = 0; i < 3; ++i) mCoefficients[i] *= scale;
+        }
     }
     return fix();
+}
+
+void BiquadPeqLibrary::spreadBoost(double scale) {
+    double left = scale;
+    for (size_t s = 0; s + kCoefficientsPerBand <= mCoefficients.size() && left > 1; s += kCoefficientsPerBand) {
+        double* b = &mCoefficients[s];
+        const double peak = std::max({std::fabs(b[0]), std::fabs(b[1]), std::fabs(b[2])});
+        const double room = peak > 0 ? kLargest / peak : left;
+        if (room <= 1) continue;
+        // All of what is left when it fits: left / left is exactly 1.
+        const double take = std::min(left, room);
+        for (int i = 0; i < 3; ++i) b[i] *= take;
+        left /= take;
+    }
+    if (left > 1) {
+        const double gain[kCoefficientsPerBand] = {left, 0, 0, 0, 0};
+        mCoefficients.insert(mCoefficients.end(), gain, gain + kCoefficientsPerBand);
+    }
 }
 
 int32_t BiquadPeqLibrary::fix() {

@@ -1,7 +1,14 @@
 #pragma once
 // Our coefficient library: one peaking biquad section per band, from the standard design
-// formulas, in double precision; the coefficients b0, b1, b2, a1, a2 of each section (a0
-// divided out) in signed fixed point with 13 fraction bits. No OS calls: every build uses it.
+// formulas, in double precision. No OS calls: every build uses it.
+//
+// The coefficients as the device reads them: per section b0, b1, b2, a1, a2 (a0 divided out),
+// each a signed 16-bit value in Q2.13 (value x 8192, so -4 to just under 4). A band of -12 to
+// +12 dB fits on its own (|b0|, |b2| stay below its linear gain, |b1|, |a1| at most 2, |a2|
+// below 1). The master gain only scales numerators, so it is spread where it fits: a cut goes
+// on the first section's b0, b1, b2; a boost fills each section's b0, b1, b2 in turn up to the
+// largest value of the format, and what the bands cannot hold goes into one more section of
+// pure gain (g, 0, 0, 0, 0) after them, which holds up to +12 dB.
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +29,8 @@ public:
     // A band that cannot be designed (a value not finite, a centre frequency not within
     // (0, rate / 2), a bandwidth not above 0) passes the signal through: 1, 0, 0, 0, 0.
     void generate_cofe(int32_t zero) override;
-    // Scales b0, b1, b2 of the first section by 10^(gain / 20), not for a gain that is not
-    // finite; returns the number of coefficients that saturate in the fixed-point form.
+    // Applies 10^(gain / 20) as above, not for a gain that is not finite; returns the number of
+    // coefficients that saturate in the fixed-point form (0 when none had to).
     int32_t change_rescale_cofe(int32_t zero, double masterGain) override;
     int32_t get_cofe_count(int32_t zero) override;
     const int16_t* get_cofe_param(int32_t zero) override;
@@ -36,6 +43,8 @@ private:
     };
     // Fixes the coefficients into mFixed; returns how many saturated.
     int32_t fix();
+    // Spreads a linear boost over the sections' numerators, adding a gain section if need be.
+    void spreadBoost(double scale);
 
     double mSampleRate = 0;
     std::vector<Point> mPoints;

@@ -16,7 +16,7 @@ public:
     // Band index of the design: centre frequency (Hz), gain (dB), bandwidth (Hz).
     virtual void set_peq_point(int32_t zero, int32_t index, double frequency, double gain, double bandwidth) = 0;
     virtual void generate_cofe(int32_t zero) = 0;
-    // Applies the master gain (dB); the return code is the library's own.
+    // Applies the master gain (dB); a return code other than 0 says coefficients had to clip.
     virtual int32_t change_rescale_cofe(int32_t zero, double masterGain) = 0;
     // The number of 16-bit coefficients; callers keep the low 16 bits.
     virtual int32_t get_cofe_count(int32_t zero) = 0;

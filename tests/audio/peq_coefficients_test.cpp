@@ -2,7 +2,9 @@
 // library's place, and once with our own library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
@@ -173,7 +175,8 @@ TEST_F(PeqCoefficientsTest, CountKeepsItsLowSixteenBits) {
 TEST_F(PeqCoefficientsTest, ReturnCodeIsOnlyLogged) {
     fake.returnCode = 7;
     const PeqCoefMap sets = data.generateCoefficients(kDefaultRates, uiWith({1}));
-    EXPECT_TRUE(log.contains("PeqDatachangeRescaleCofe returnCode: 7"));
+    // Not 0: coefficients clipped, a warning.
+    EXPECT_EQ(log.count("tag = PeqData, step = changeRescaleCofe returnCode: 7, warning = coefficients clipped"), 2u);
     EXPECT_EQ(sets.size(), 2u);
 }
 
@@ -259,6 +262,111 @@ TEST(PeqCoefficientsThreads, DesignsOfTwoDevicesDoNotInterleave) {
 }
 
 // ---- with our own library ----
+
+// What the device should run: the peaking section of one band as the standard design gives it
+// (b0, b1, b2, a1, a2, a0 divided out), computed here in double precision.
+std::vector<double> peakingSection(double fs, double frequency, double gain, double bandwidth) {
+    const double pi = 3.14159265358979323846;
+    const double a = std::pow(10.0, gain / 40.0);
+    const double w0 = 2 * pi * frequency / fs;
+    const double alpha = std::sin(w0) * bandwidth / (2 * frequency);
+    const double a0 = 1 + alpha / a;
+    return {(1 + alpha * a) / a0, -2 * std::cos(w0) / a0, (1 - alpha * a) / a0, -2 * std::cos(w0) / a0,
+            (1 - alpha / a) / a0};
+}
+
+struct Band {
+    double frequency, gain, bandwidth;
+};
+
+struct DesignCase {
+    const char* name;
+    std::vector<Band> bands;
+    double masterGain;
+};
+
+// Every design the host can ask for with band gains of -12 to +12 dB, any frequency below half
+// the rate, any bandwidth, and a master gain of -12 to +12 dB reaches the device unclipped: decoded
+// from Q2.13, each section's poles are the band's, its numerator is the band's times a positive
+// scale, a trailing section, if any, is a pure gain, and all scales together give the master gain.
+// Tolerance: 1 LSB (1/8192) per coefficient, 0.01 dB for the master gain.
+TEST(PeqCoefficientsOurLibrary, DesignsReachTheDeviceUnclippedWithTheirMasterGain) {
+    std::vector<Band> tenLoud;
+    for (int i = 0; i < 10; ++i) tenLoud.push_back({40.0 * (i + 1) * (i + 1), 12, 4000});
+    const std::vector<DesignCase> cases = {
+        {"100 Hz +3 dB, master +7 dB", {{100, 3, 100}}, 7},
+        {"100 Hz +3 dB, master +12 dB", {{100, 3, 100}}, 12},
+        {"20 Hz -12 dB, master +12 dB", {{20, -12, 20}}, 12},
+        {"20 Hz +12 dB very wide, master +12 dB", {{20, 12, 100000}}, 12},
+        {"just below half the rate, +12 dB, master +12 dB", {{22000, 12, 20000}}, 12},
+        {"1 kHz +12 dB narrow, master -12 dB", {{1000, 12, 1}}, -12},
+        {"two bands, master +6 dB", {{1000, 6, 1000}, {4000, -3, 2000}}, 6},
+        {"ten bands of +12 dB, master +12 dB", tenLoud, 12},
+        {"ten bands of +12 dB, master 0 dB", tenLoud, 0},
+        {"master -12 dB", {{60, 12, 30}, {12000, -12, 6000}}, -12},
+    };
+    const double lsb = 1.0 / 8192;
+    for (const DesignCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(kHandle >> 8);
+        PeqData data(kHandle);
+        PeqUiData ui = uiWith({});
+        ui.bands.clear();
+        ui.masterGain = c.masterGain;
+        for (const Band& b : c.bands)
+            ui.bands.push_back(PeqBandParam::makeBandParam(1, static_cast<float>(b.frequency),
+                                                           static_cast<float>(b.bandwidth),
+                                                           static_cast<float>(b.gain)));
+        const PeqCoefMap sets = data.generateCoefficients(kDefaultRates, ui);
+        EXPECT_TRUE(log.contains("changeRescaleCofe returnCode: 0"));
+        ASSERT_EQ(sets.size(), 2u);
+        for (const auto& [key, set] : sets) {
+            SCOPED_TRACE(kDefaultRates.at(key));
+            std::vector<double> c16;
+            for (size_t i = 0; i + 1 < set.coefficients.size(); i += 2)
+                c16.push_back(static_cast<int16_t>(set.coefficients[i] | set.coefficients[i + 1] << 8) * lsb);
+            ASSERT_EQ(c16.size(), set.count);
+            ASSERT_TRUE(c16.size() == 5 * c.bands.size() || c16.size() == 5 * (c.bands.size() + 1)) << c16.size();
+            double scale = 1;
+            for (size_t s = 0; s < c16.size() / 5; ++s) {
+                const double* got = &c16[5 * s];
+                if (s == c.bands.size()) {
+                    EXPECT_EQ(std::vector<double>(got + 1, got + 5), std::vector<double>(4, 0.0));
+                    scale *= got[0];
+                    continue;
+                }
+                const Band& b = c.bands[s];
+                const std::vector<double> want = peakingSection(kDefaultRates.at(key), static_cast<float>(b.frequency),
+                                                                static_cast<float>(b.gain),
+                                                                static_cast<float>(b.bandwidth));
+                EXPECT_NEAR(got[3], want[3], lsb) << "a1 of section " << s;
+                EXPECT_NEAR(got[4], want[4], lsb) << "a2 of section " << s;
+                // The numerator's scale, by least squares; each b is that scale times the band's.
+                const double k = (got[0] * want[0] + got[1] * want[1] + got[2] * want[2]) /
+                                 (want[0] * want[0] + want[1] * want[1] + want[2] * want[2]);
+                EXPECT_GT(k, 0.0);
+                for (int j = 0; j < 3; ++j) EXPECT_NEAR(got[j], k * want[j], lsb) << "b" << j << " of section " << s;
+                scale *= k;
+            }
+            EXPECT_NEAR(20 * std::log10(scale), c.masterGain, 0.01);
+        }
+    }
+
+    // A band beyond what the format holds still clips, and says so.
+    LogCapture log(kHandle >> 8);
+    PeqData data(kHandle);
+    PeqUiData ui = uiWith({});
+    ui.bands.assign(1, PeqBandParam::makeBandParam(1, 1000, 100000, 20));
+    ui.masterGain = 0;
+    const PeqCoefMap sets = data.generateCoefficients(Rates{{1, 48000.0}}, ui);
+    ASSERT_EQ(sets.size(), 1u);
+    bool warned = false;
+    for (const auto& [level, text] : log.lines())
+        warned = warned || (level == 0 && text.rfind("tag = PeqData, step = changeRescaleCofe returnCode: ", 0) == 0 &&
+                            text.find(", warning = coefficients clipped") != std::string::npos);
+    EXPECT_TRUE(warned);
+    EXPECT_FALSE(log.contains("PeqDatachangeRescaleCofe returnCode: "));
+}
 
 TEST(PeqCoefficientsOurLibrary, OneBandWithTheDefaultTable) {
     PeqData data(kHandle);

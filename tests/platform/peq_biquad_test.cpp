@@ -1,4 +1,4 @@
-// Our coefficient library: peaking biquad sections in Q2.13.
+// Our coefficient library: peaking biquad sections in Q2.13, the master gain spread over them.
 #include "platform/peq_biquad.h"
 
 #include <gtest/gtest.h>
@@ -91,27 +91,33 @@ TEST(PeqBiquad, BandsThatCannotBeDesignedPassThrough) {
     }
 }
 
-TEST(PeqBiquad, MasterGainScalesTheFirstSection) {
+TEST(PeqBiquad, MasterGainScalesTheFirstSectionWhileItFits) {
     platform::BiquadPeqLibrary lib;
     const std::vector<Band> bands = {{1000, 6, 1000}, {4000, -3, 2000}};
     const auto plain = design(lib, 48000, bands);
     int32_t code = -1;
-    const auto louder = design(lib, 48000, bands, 6.0, &code);
-    EXPECT_EQ(code, 0);
-    const double scale = std::pow(10.0, 6.0 / 20.0);
-    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(louder[i], plain[i] * scale, 1.5) << i;
-    for (size_t i = 3; i < 10; ++i) EXPECT_EQ(louder[i], plain[i]) << i;
+    for (double gain : {6.0, -12.0}) {
+        SCOPED_TRACE(gain);
+        const auto scaled = design(lib, 48000, bands, gain, &code);
+        EXPECT_EQ(code, 0);
+        const double scale = std::pow(10.0, gain / 20.0);
+        ASSERT_EQ(scaled.size(), 10u);
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(scaled[i], plain[i] * scale, 1.5) << i;
+        for (size_t i = 3; i < 10; ++i) EXPECT_EQ(scaled[i], plain[i]) << i;
+    }
 
-    const auto saturated = design(lib, 48000, bands, 20.0, &code);
-    EXPECT_EQ(saturated[0], 32767);
-    EXPECT_GT(code, 0);
+    // +20 dB is more than the two sections hold: they take what fits, a gain section the rest.
+    const auto spread = design(lib, 48000, bands, 20.0, &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(spread.size(), 15u);
+    EXPECT_EQ(std::vector<int>(spread.begin() + 11, spread.end()), (std::vector<int>{0, 0, 0, 0}));
     for (double gain : {std::nan(""), std::numeric_limits<double>::infinity()}) {
         EXPECT_EQ(design(lib, 48000, bands, gain, &code), plain);
         EXPECT_EQ(code, 0);
     }
-    // A master gain beyond a double saturates the first section's b0, b1 and b2.
-    EXPECT_EQ(design(lib, 48000, {{30000, 0, 1}}, 1e6, &code), (Section{32767, 0, 0, 0, 0}));
-    EXPECT_EQ(code, 3);
+    // A master gain beyond a double fills the section and saturates the gain section.
+    EXPECT_EQ(design(lib, 48000, {{30000, 0, 1}}, 1e6, &code), (Section{32767, 0, 0, 0, 0, 32767, 0, 0, 0, 0}));
+    EXPECT_EQ(code, 1);
 }
 
 TEST(PeqBiquad, DesignState) {
