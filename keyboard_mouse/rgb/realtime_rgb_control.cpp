@@ -97,13 +97,19 @@ void RealtimeRGBControl::start(uint32_t channel, uint32_t maxPendingFrames, uint
 }
 
 void RealtimeRGBControl::stop() {
-    // A writer waiting for answers gives up its wait, so the stop frame goes out now.
-    wakeWriter();
+    // Lasting, not a wake-up: a writer that starts its wait only after this gives way too, so the
+    // stop frame is not held up behind it.
+    addPendingStop(1);
     std::lock_guard<std::mutex> state(mStateMutex);
-    if (std::shared_ptr<GeneralHost> h = host()) {
-        setData(kStopKind, {});
-        if (mUseModeSwitch != 0) sendModeSwitch(1);
-        h->registerHandleRealtimeRGBCallback(nullptr);
+    {
+        std::lock_guard<std::mutex> writer(mWriterMutex);
+        // The writers before it have given way; the stop frame paces like any other.
+        addPendingStop(-1);
+        if (std::shared_ptr<GeneralHost> h = host()) {
+            writeFrameOf(kStopKind, {});
+            if (mUseModeSwitch != 0) sendModeSwitch(1);
+            h->registerHandleRealtimeRGBCallback(nullptr);
+        }
     }
     mChannel = 0;
     mMaxPendingFrames = 1;
@@ -112,18 +118,22 @@ void RealtimeRGBControl::stop() {
     LogSinkRegistry::log(mHandle, 1, "RealtimeRGBControl.stop.3");
 }
 
-void RealtimeRGBControl::wakeWriter() {
+void RealtimeRGBControl::addPendingStop(int32_t n) {
     {
         std::lock_guard<std::mutex> lock(mAckMutex);
-        ++mWakeups;
+        mStopsPending += n;
     }
     mAckCondition.notify_all();
 }
 
 int32_t RealtimeRGBControl::setData(uint8_t kind, const std::vector<uint8_t>& data) {
-    const size_t count = data.size() / 3;
-    if (count > kMaxTriplets) return -1;
+    if (data.size() / 3 > kMaxTriplets) return -1;
     std::lock_guard<std::mutex> writer(mWriterMutex);
+    return writeFrameOf(kind, data);
+}
+
+int32_t RealtimeRGBControl::writeFrameOf(uint8_t kind, const std::vector<uint8_t>& data) {
+    const size_t count = data.size() / 3;
     ++mSequence;
     const uint16_t length = static_cast<uint16_t>(3 * count + 5);
     std::vector<uint8_t> frame = {0x05,
@@ -170,10 +180,9 @@ void RealtimeRGBControl::pace() {
     const uint32_t limit = mMaxPendingFrames;
     if (limit == 0) return;
     std::unique_lock<std::mutex> lock(mAckMutex);
-    const uint64_t wakeups = mWakeups;
     mAckCondition.wait_for(lock, platform::realDuration(kAckWaitMs), [&] {
         return static_cast<int64_t>(mSentFrames) - mAckedFrames < static_cast<int64_t>(limit) || mClosing ||
-               mWakeups != wakeups;
+               mStopsPending != 0;
     });
 }
 

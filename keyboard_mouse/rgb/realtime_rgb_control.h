@@ -26,6 +26,7 @@ public:
     void start(uint32_t channel, uint32_t maxPendingFrames, uint8_t useModeSwitch, std::shared_ptr<GeneralHost> host,
                std::shared_ptr<DazaruRU9275Control> kbControl);
     // With a bound host: the stop frame, the mode switch back, the handler cleared. Then unbound.
+    // From its call until its stop frame takes the writer, every wait for answers gives way.
     void stop();
     // Binds the sender to the channel and host, as a set does before its frame.
     void bind(uint32_t channel, std::shared_ptr<GeneralHost> host);
@@ -50,6 +51,8 @@ public:
     int32_t mAckedFrames = 0;
     std::mutex mAckMutex;
     std::condition_variable mAckCondition;
+    // Under mAckMutex: stops called whose stop frame has not yet taken the writer.
+    int32_t mStopsPending = 0;
     std::mutex mStateMutex;
     uint8_t mSequence = 0;  // under the writer mutex
     std::atomic<int32_t> mSpeedFlag{0};
@@ -60,7 +63,9 @@ private:
 
     std::shared_ptr<GeneralHost> host() const;
     void setHost(std::shared_ptr<GeneralHost> host);
-    void wakeWriter();
+    void addPendingStop(int32_t n);
+    // setData's frame, with mWriterMutex held.
+    int32_t writeFrameOf(uint8_t kind, const std::vector<uint8_t>& data);
     // Waits (bounded) while the sent frames not yet acknowledged reach the limit.
     void pace();
 
@@ -68,8 +73,6 @@ private:
     mutable std::mutex mHostMutex;  // leaf lock of mHost
     std::shared_ptr<GeneralHost> mHost;
     std::mutex mWriterMutex;  // one frame's sequence number and reports at a time
-    // Under mAckMutex: a stop or the destructor ended the current wait.
-    uint64_t mWakeups = 0;
-    bool mClosing = false;
+    bool mClosing = false;    // under mAckMutex: the destructor ends every wait
     std::shared_ptr<Token> mToken;
 };

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr size_t kStatusAnswerSize = 9;
+constexpr size_t kWriteAnswerSize = 11;
 constexpr size_t kStatusOffset = 6;
 constexpr size_t kDataOffset = 7;
 
@@ -129,7 +130,8 @@ bool Vove9275WriteRGBData::keep() {
         return false;
     }
     uint32_t echoed = 0;
-    if (!answer.u32le(kDataOffset, echoed)) {
+    // Measured first: a short answer is refused, not a failed read that would name the time-out.
+    if (mPureResp.size() < kWriteAnswerSize || !answer.u32le(kDataOffset, echoed)) {
         line(mHandle, "Vove9275WriteRGBData response_fail,data_not_enough");
         return false;
     }

@@ -45,15 +45,8 @@ void DazaruTxScheduler::scheduleData(ITxScheduledData* data) {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
         switch (priority) {
             case static_cast<int>(TxSchedulePriority::High): {
-                {
-                    std::lock_guard<std::mutex> q(mHighMutex);
-                    mTxQueueHigh.push_back(data);
-                }
-                // A holder offering itself again at High gives up its own lock.
-                if (mCurrentTxData && data->getLockerKey() == mCurrentTxData->getLockerKey()) {
-                    stopLockTimer();
-                    mCurrentTxData = nullptr;
-                }
+                std::lock_guard<std::mutex> q(mHighMutex);
+                mTxQueueHigh.push_back(data);
                 break;
             }
             case static_cast<int>(TxSchedulePriority::Middle): {
@@ -68,6 +61,15 @@ void DazaruTxScheduler::scheduleData(ITxScheduledData* data) {
             }
             default:
                 break;
+        }
+        // A holder offering itself again at High gives up its own lock, and so does a Middle
+        // holder at Middle: that offer is the resend of the command it holds the lock for, which
+        // behind its own lock would never go out.
+        const bool givesUpOwnLock = priority == static_cast<int>(TxSchedulePriority::High) ||
+                               (priority == static_cast<int>(TxSchedulePriority::Middle) && mLockedPriority == priority);
+        if (givesUpOwnLock && mCurrentTxData && data->getLockerKey() == mCurrentTxData->getLockerKey()) {
+            stopLockTimer();
+            mCurrentTxData = nullptr;
         }
         process();
     }
@@ -203,10 +205,12 @@ void DazaruTxScheduler::process() {
                 if (mListener) mListener->onScheduleUpdated(txData);
                 if (mCurrentTxData != taken) {
                     // Removed meanwhile; see above.
-                } else if (taken->getPriority() == static_cast<int>(TxSchedulePriority::Low)) {
+                } else if (const int priority = taken->getPriority();
+                           priority == static_cast<int>(TxSchedulePriority::Low)) {
                     log("TxSchedulePriority is low, mCurrentTxData = null");
                     mCurrentTxData = nullptr;
                 } else {
+                    mLockedPriority = priority;
                     startLockTimer();
                 }
             } else {

@@ -13,7 +13,8 @@ class TimerThread;
 
 // Picks which control may send next on a connection: weighted credits among three priority
 // queues, and a lock that keeps the connection for a High or Middle sender until it unlocks
-// with its key or the lock timer expires.
+// with its key, offers itself again (at High, or at Middle when it holds a Middle lock) or the
+// lock timer expires.
 class DazaruTxScheduler {
 public:
     static constexpr int64_t kLockTimeoutMs = 20000;
@@ -64,6 +65,7 @@ private:
     std::mutex mLowMutex;
     std::recursive_mutex mMutex;
     ITxScheduledData* mCurrentTxData = nullptr;
+    int mLockedPriority = -1;  // the holder's priority when it took the lock
     ITxScheduleListener* mListener;
     std::unique_ptr<TimerThread> mLockTimer;
     // Bumped whenever the lock timer is armed or stopped; an expiry of an older timer does nothing.

@@ -41,7 +41,7 @@ protected:
         if (GetParam())
             QueryRemoteDeviceList3IN1(kHandle);
         else
-            askThreeInOne();
+            queue(ApiId::RU9275_GET_DEV_LIST_LINK_TYPE_3IN1);
     }
     void askLinkType(uint8_t linkType) {
         if (GetParam())
@@ -60,7 +60,7 @@ TEST_P(DevListHandlersTest, ThreeInOneListAnswersTheRequestAndTheNamesFollowUnre
     dongle->setList(sim::DongleList::Paired, 6, {{address(0xA1), 0x01, 0x01, 0x20}});
     dongle->setName(address(0xA1), {'M', 'o', 'u', 's', 'e'});
 
-    queue(ApiId::RU9275_GET_DEV_LIST_LINK_TYPE_3IN1);
+    askThreeInOne();
     ASSERT_TRUE(waitResults(1));
     ASSERT_TRUE(waitIdle());
 

@@ -539,9 +539,9 @@ TEST_F(KeyRemapFailTest, RefusedAnswersAreResentThenTimeOut) {
          "RU9275_GET_KEY_REMAP->RU9275GetKeyReMapTask(0x0100):ERROR_STATUS timeout"},
         {"key-remap id", [this] { queue(ApiId::UNNAMED_144); }, 0x30E4, 4, 4, 3000,
          "UNKNOWN->KBGetKeyReMapIDTask(0x0100):ERROR_STATUS timeout"},
-        // A Middle-priority command holds the Tx scheduler's lock after its send, so its resends wait
-        // behind that lock and the time-out comes first.
-        {"macro deletion", [this] { queue(ApiId::MOUSE_DELETE_MARCO, 0, 0, Bytes(16, 0)); }, 0x30D1, 4, 1,
+        // Middle priority: the command holds the Tx scheduler's lock after its send, and its
+        // resends go out all the same.
+        {"macro deletion", [this] { queue(ApiId::MOUSE_DELETE_MARCO, 0, 0, Bytes(16, 0)); }, 0x30D1, 4, 4,
          2000, "MOUSE_DELETE_MARCO->MouseDeleteMarcoTask(0x0100):ERROR_STATUS timeout"},
     };
     for (const KeyFailCase& c : cases) {

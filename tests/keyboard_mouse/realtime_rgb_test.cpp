@@ -315,6 +315,32 @@ TEST_F(RealtimeRgbPacingTest, AnAcknowledgementDuringTheWaitEndsItAtOnce) {
     EXPECT_LT(elapsed, 9000);
 }
 
+TEST_F(RealtimeRgbPacingTest, AStopThatComesWhileASetWritesItsReportsEndsTheSetsWait) {
+    // The chip answers nothing; while the set's data frame is being written, a stop comes in.
+    std::thread stopper;
+    chip->handle(0x30C0, [&](const sim::NodeCall& c) {
+        if (c.command.bytes.size() > 6 && c.command.bytes[6] == 0x00 && !stopper.joinable()) {
+            std::unique_lock<std::mutex> lock(rgb().mAckMutex);
+            stopper = std::thread([&] { rgb().stop(); });
+            rgb().mAckCondition.wait(lock, [&] { return rgb().mStopsPending != 0; });
+        }
+        sim::ChipAnswer none;
+        none.none = true;
+        return none;
+    });
+    rgb().start(0x90, 2, 0, host, control);  // one frame out: below the limit
+    const int64_t t0 = libraryMs();
+    rgb().setData(0x00, {1, 2, 3});  // two out: would wait for an answer
+    const int64_t elapsed = libraryMs() - t0;
+    ASSERT_TRUE(stopper.joinable());
+    stopper.join();
+    EXPECT_LT(elapsed, 9000);
+    const std::vector<Bytes> sent = rgbFrames();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1][6], 0x00);
+    EXPECT_EQ(sent[2][6], 0xFF);  // the stop frame, after the set's
+}
+
 TEST_F(RealtimeRgbPacingTest, SetStopAndDestructionFromThreeThreadsWhileAWriterWaits) {
     frames->setMode(sim::RgbAnswer::Silent);
     for (int round = 0; round < 10; ++round) {
