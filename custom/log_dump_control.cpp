@@ -53,9 +53,10 @@ DazaruLogDumpControl& logDump(DazaruCommonControl& c) { return static_cast<Dazar
 
 const std::vector<ApiHandlerRow>& logDumpApiHandlers() {
     static const std::vector<ApiHandlerRow> rows = {
-        {ApiId::START_LOG_DUMP, "DoStartDump", "step",
+        // The handlers write their one step line themselves.
+        {ApiId::START_LOG_DUMP, "DoStartDump", nullptr,
          [](DazaruCommonControl& c, const ApiInfo& info) { return logDump(c).DoStartDump(info); }},
-        {ApiId::TRIGGER_LOG_DUMP, "DoTriggerLogDump", "step",
+        {ApiId::TRIGGER_LOG_DUMP, "DoTriggerLogDump", nullptr,
          [](DazaruCommonControl& c, const ApiInfo& info) { return logDump(c).DoTriggerLogDump(info); }},
     };
     return rows;
@@ -74,7 +75,16 @@ DazaruLogDumpControl::~DazaruLogDumpControl() { stopWriter(); }
 
 bool DazaruLogDumpControl::isNotifyFromDevice(const std::vector<uint8_t>&) { return false; }
 
-bool DazaruLogDumpControl::execApi(ApiInfo info) { return runApiHandlers(*this, logDumpApiHandlers(), info); }
+bool DazaruLogDumpControl::execApi(ApiInfo info) {
+    const std::vector<ApiHandlerRow>& rows = logDumpApiHandlers();
+    const bool served = std::any_of(rows.begin(), rows.end(),
+                                    [&](const ApiHandlerRow& row) { return apiIdValue(row.apiId) == info.apiId; });
+    if (served) return runApiHandlers(*this, rows, info);
+    // This control names an id it does not serve as a step, not a warning.
+    log(", step = execApi");
+    log(", step = unknown Api");
+    return false;
+}
 
 void DazaruLogDumpControl::stopOnFail() {
     DazaruCommonControl::stopOnFail();
@@ -104,6 +114,7 @@ void DazaruLogDumpControl::stopWriter() {
 }
 
 bool DazaruLogDumpControl::DoStartDump(const ApiInfo& info) {
+    log(", step = DoStartDump");
     stopWriter();
     mWriterStop = false;
     mTotalPages = 0;
@@ -131,6 +142,7 @@ bool DazaruLogDumpControl::DoStartDump(const ApiInfo& info) {
 }
 
 bool DazaruLogDumpControl::DoTriggerLogDump(const ApiInfo&) {
+    log(", step = DoTriggerLogDump");
     auto task = std::make_shared<TriggerLogDumpTask>(mHandle);
     task->mIsReportResult = true;
     addTask(task);
@@ -172,6 +184,7 @@ void DazaruLogDumpControl::startDumpWriter() {
         const uint16_t handle = mHandle;
         mWriterActive = true;
         mWriterThread = std::thread([weak, handle] {
+            if (std::shared_ptr<DazaruCommonControl> self = weak.lock()) logControlLine(*self, ", step = LogToFile");
             const std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(handle);
             // One page a round; the control is held only for the round, so it may go meanwhile.
             while (device) {

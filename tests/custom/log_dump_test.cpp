@@ -2,6 +2,7 @@
 // directory: the files, the progress, how START and TRIGGER end, and the writer's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -170,6 +171,20 @@ TEST_F(LogDumpTest, ADumpWritesOneFilePerRegionReportsEachPageAndEndsTheStartRec
     EXPECT_EQ(fileBytes(dir_ / mini0), sim::DumpStore::flash(0x00010000, 512));
 }
 
+TEST_F(LogDumpTest, TheHandlersAndTheWriterLogTheirSteps) {
+    threeRegions();
+    log->clear();
+    run([] { TriggerLogDumpEx(kHandle); });
+    StartLogDumpEx(kHandle);
+    EXPECT_EQ(waitEnd(2).status, kStatusSuccess);
+    const std::string tag = "tag = DazaruLogDumpControl(0x0000), step = ";
+    const std::vector<std::string> wanted = {tag + "DoTriggerLogDump", tag + "DoStartDump", tag + "LogToFile"};
+    std::vector<std::string> steps;
+    for (const auto& [level, text] : log->lines())
+        if (level == 2 && std::find(wanted.begin(), wanted.end(), text) != wanted.end()) steps.push_back(text);
+    EXPECT_EQ(steps, wanted);
+}
+
 TEST_F(LogDumpTest, TriggerSendsOnlyTheTriggerAndEndsOnItsAnswer) {
     const Event r = run([] { TriggerLogDumpEx(kHandle); });
     EXPECT_EQ(sentFrames(), (std::vector<Bytes>{{0x00, 0x05, 0x5A, 0x02, 0x00, 0x07, 0x1E}}));
@@ -319,7 +334,11 @@ TEST_F(LogDumpTest, AControlThatNeverDumpedGoesAtOnceAndOtherIdsAreNotItsOwn) {
     info.apiId = 4;
     log->clear();
     EXPECT_FALSE(control->runApiRecord(info));
-    EXPECT_TRUE(log->contains("tag = DazaruLogDumpControl(0x0000), warning = unknown Api"));
+    bool unknown = false;
+    for (const auto& [level, text] : log->lines())
+        unknown = unknown || (level == 2 && text == "tag = DazaruLogDumpControl(0x0000), step = unknown Api");
+    EXPECT_TRUE(unknown);
+    EXPECT_FALSE(log->contains("warning = unknown Api"));
     const auto start = std::chrono::steady_clock::now();
     control->destroy();
     control.reset();
