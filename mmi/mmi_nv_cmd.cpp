@@ -10,14 +10,13 @@
 
 namespace {
 constexpr size_t kNvKeyOffset = 7;
-constexpr uint32_t kNvAnswerHeader = 11;  // up to the data length field's end
 constexpr size_t kAddressOffset = 21;
 constexpr size_t kAddressLength = 6;
 }  // namespace
 
 MmiNvReadCmd::MmiNvReadCmd(uint16_t handle, const MmiNvReadRow& row)
     : NvReadPacket(handle), mForm(row.form), mKeepEmpty(row.keepEmpty), mMinDataRespLength(row.minRespLength) {
-    mMinRespLength = std::min(row.minRespLength, kNvAnswerHeader);
+    mMinRespLength = std::min<uint32_t>(row.minRespLength, kNvDataOffset);
     mNoStatusByte = !row.checkStatus;
     mName = mmiName(row.className, handle);
     mNvKey = row.oldKey == row.newKey

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr size_t kNvLengthOffset = 9;
-constexpr size_t kNvDataOffset = 11;
 constexpr int32_t kDeviceTypeEarbuds = 1;
 
 template <class T>

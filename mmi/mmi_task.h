@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -165,6 +166,9 @@ public:
     std::shared_ptr<Cmd> mCmd;
     const std::tuple<Inputs...> mInputs;
 };
+
+// Where an NV-read answer's data begin: an empty item's answer ends there.
+constexpr size_t kNvDataOffset = 11;
 
 // The NV-read answer as the base check keeps it: NV key at 7-8, data length at 9-10, data
 // from 11. Rejects with result code 34 an answer without the length field or one whose stated
