@@ -70,6 +70,15 @@ protected:
         return last;
     }
 
+    // The device's records as the result-fetching exports copy them into zeroed host records.
+    std::pair<DeviceInfoRecord, DeviceInfoRecord> hostRecords() {
+        DeviceInfoRecord agent, partner;
+        std::memset(&agent, 0, sizeof agent);
+        std::memset(&partner, 0, sizeof partner);
+        copyDeviceInfoRecords(*device, &agent, &partner);
+        return {agent, partner};
+    }
+
     // (channel, command id, first payload byte or inner command id) of every frame sent.
     std::vector<std::pair<uint8_t, uint16_t>> sent() {
         std::vector<std::pair<uint8_t, uint16_t>> out;
@@ -111,10 +120,7 @@ TEST_F(DevInfoSimTest, EarbudPairInformationForBothAgentChannels) {
         const std::vector<std::pair<bool, uint16_t>> lastReads(reads.end() - 8, reads.end());
         EXPECT_EQ(lastReads, keys);
 
-        DeviceInfoRecord agent, partner;
-        std::memset(&agent, 0, sizeof agent);
-        std::memset(&partner, 0, sizeof partner);
-        copyDeviceInfoRecords(*device, &agent, &partner);
+        const auto [agent, partner] = hostRecords();
         EXPECT_STREQ(agent.device_name, "Studio One");
         EXPECT_STREQ(agent.bd_address, "66:55:44:33:22:11");
         EXPECT_STREQ(agent.fw_version, "2.1.0");
@@ -171,10 +177,7 @@ TEST_F(DevInfoSimTest, EmptyItemsLeaveTheirFieldsEmpty) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(sent().size(), 10u);
 
-    DeviceInfoRecord agent, partner;
-    std::memset(&agent, 0, sizeof agent);
-    std::memset(&partner, 0, sizeof partner);
-    copyDeviceInfoRecords(*device, &agent, &partner);
+    const auto [agent, partner] = hostRecords();
     EXPECT_STREQ(agent.fw_info_1, "");
     EXPECT_STREQ(agent.fw_info_2, "");
     EXPECT_STREQ(agent.bd_address, "");
