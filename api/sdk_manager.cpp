@@ -180,10 +180,10 @@ std::vector<LEAStatusResult> DazaruSdkManager::remoteDeviceStatusList(uint16_t h
     return dongle ? dongle->copyRemoteDeviceStatusList() : std::vector<LEAStatusResult>();
 }
 
-void DazaruSdkManager::updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report) {
+void DazaruSdkManager::updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report, LeaReport source) {
     if (const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle)) {
         LEAStatusResult copy = report;
-        dongle->UpdateRemoteDeviceStatus(copy);
+        dongle->UpdateRemoteDeviceStatus(copy, source);
     }
 }
 

@@ -73,7 +73,7 @@ public:
     void reportConnectedRemoteDevice(uint16_t handle, uint8_t remoteId) override;
     void setStoredChannel(uint16_t handle, uint8_t channel) override;
     std::vector<LEAStatusResult> remoteDeviceStatusList(uint16_t handle) const override;
-    void updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report) override;
+    void updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report, LeaReport source) override;
     void syncRemoteDeviceList(uint16_t handle, const std::vector<LEAStatusResult>& records) override;
     void checkBondedDeviceStatus(uint16_t handle, const std::vector<LEAStatusResult>& records) override;
     void removeRemoteDevice(uint16_t handle, const std::vector<uint8_t>& address) override;

@@ -330,8 +330,10 @@ TEST_F(LeaControlTest, ConnectionIndicationsUpdateTheListAndTellTheHost) {
         return local().copyRemoteDeviceStatus(0x0005, s) && s.state == 2;
     }));
 
-    // Not the local device's: another prefix, or too short.
-    dev->queueFrame(0x07, sim::connectionIndication(1, {kAddress, 0x06, 0x10, 0}));
+    // Not the local device's: another prefix, or too short. The control leaves them; the host
+    // hears of each as an indication nobody took.
+    const Bytes otherPrefix = sim::connectionIndication(1, {kAddress, 0x06, 0x10, 0});
+    dev->queueFrame(0x07, otherPrefix);
     Bytes cut = sim::connectionIndication(1, {kAddress, 0x06, 0x10, 0});
     cut.pop_back();
     cut[2] = static_cast<uint8_t>(cut.size() - 4);
@@ -342,13 +344,18 @@ TEST_F(LeaControlTest, ConnectionIndicationsUpdateTheListAndTellTheHost) {
 
     // 00 05 5D 04 00 06 22 00 01
     sim::notifyStreamMode(*dev, *dongle, 1);
-    ASSERT_TRUE(waitResults(4));
-    e = results()[3];
+    ASSERT_TRUE(waitResults(6));
+    const std::vector<Event> r = results();
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r[3].type, 20004);
+    EXPECT_EQ(r[3].rawMessage, padded(otherPrefix, 1024));
+    EXPECT_EQ(r[4].type, 20004);
+    EXPECT_EQ(r[4].rawMessage, padded(cut, 1024));
+    e = r[5];
     EXPECT_EQ(e.type, 14000);
     EXPECT_EQ(e.status, kStatusNotify);
     EXPECT_EQ(e.value1, 1);
     EXPECT_EQ(e.rawMessage, Bytes(1024, 0));
-    EXPECT_EQ(results().size(), 4u);
     EXPECT_TRUE(sentFrames().empty());
 }
 

@@ -225,7 +225,7 @@ TEST_F(DeviceListTaskTest, NameTaskStoresEachConnectedDevicesNameInItsBlock) {
     EXPECT_EQ(Bytes(c.name, c.name + sizeof c.name), concat({'C', 'e', 'e'}, Bytes(61, 0x00)));
 }
 
-TEST_F(DeviceListTaskTest, TasksWithoutAConnectedDeviceReportAtOnceThroughTheLeAudioControl) {
+TEST_F(DeviceListTaskTest, TasksWithoutAConnectedDeviceReportAtOnceThroughTheLeAudioControlWhenTheyReport) {
     addEntry(0xA1, 5, 0, 4, 1);
     struct Row {
         const char* what;
@@ -256,13 +256,13 @@ TEST_F(DeviceListTaskTest, TasksWithoutAConnectedDeviceReportAtOnceThroughTheLeA
         std::shared_ptr<DazaruCommonControl> runner = control;
         if (row.onCommonControl) runner = device->getCommonControl();
         runner->addTask(task);
-        // Delivered on this thread, before addTask returns.
-        ASSERT_EQ(results().size(), 1u);
-        expectRecord(results()[0], row.type, row.value1, row.message);
+        // Delivered on this thread, before addTask returns; a silent task delivers none.
+        ASSERT_EQ(results().size(), row.report ? 1u : 0u);
+        if (row.report) expectRecord(results()[0], row.type, row.value1, row.message);
         ASSERT_TRUE(ctltest::eventually([&] { return idle(*runner); }));
-        EXPECT_EQ(results().size(), 1u) << "no further record";
+        EXPECT_EQ(results().size(), row.report ? 1u : 0u) << "no further record";
         EXPECT_TRUE(sentFrames().empty());
-        EXPECT_TRUE(log->contains("tag = DazaruLEAControl(0x0000), step = updateResult"));
+        if (row.report) EXPECT_TRUE(log->contains("tag = DazaruLEAControl(0x0000), step = updateResult"));
     }
 }
 

@@ -216,11 +216,18 @@ TEST_F(LeaRemoteTest, FramesThatAreNotTheStatusAnswerAreLeftToOthers) {
     queue(withAddress<LEAGetDeviceStatusTask>(kAddress)(dongleHandle));
     ASSERT_TRUE(ctltest::eventually([&] { return sentFrames().size() == 1; }));
     const Bytes body = concat(kAddress, {0x05, 0x10, 0x20});
-    dev->queueFrame(0x00, sim::frame::indication(0x2C93, concat({0x00}, body)));  // an indication
-    dev->queueAnswer(0x05, sim::frame::response(0x2C93, 0x00, body));             // another prefix
-    dev->queueAnswer(0x00, sim::frame::response(0x2C94, 0x00, body));             // another id
+    const Bytes indication = sim::frame::indication(0x2C93, concat({0x00}, body));
+    dev->queueFrame(0x00, indication);                                 // an indication
+    dev->queueAnswer(0x05, sim::frame::response(0x2C93, 0x00, body));  // another prefix
+    dev->queueAnswer(0x00, sim::frame::response(0x2C94, 0x00, body));  // another id
     ASSERT_TRUE(ctltest::eventually([&] { return log->count("step = respParser parsed fail.") >= 3; }));
-    EXPECT_TRUE(results().empty());
+    // Only the indication reaches the host, as one nobody took.
+    const std::vector<Event> r = results();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].type, 20004);
+    Bytes message = indication;
+    message.resize(1024, 0x00);
+    EXPECT_EQ(r[0].rawMessage, message);
     EXPECT_TRUE(list().empty());
     EXPECT_EQ(control->windowCommandNames(), std::vector<std::string>{"VoveLEAGetDeviceStatus(0x0000)"});
 }
