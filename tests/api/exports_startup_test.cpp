@@ -242,7 +242,8 @@ TEST_F(ExportsStartupTest, RequestsOfADeviceWhoseStartUpFailedEndWithTheirFailur
     const auto* ancBytes = reinterpret_cast<const unsigned char*>(&anc);
     EXPECT_EQ(std::vector<unsigned char>(gestureBytes, gestureBytes + sizeof gestures),
               std::vector<unsigned char>(sizeof gestures, 0x5A));
-    EXPECT_EQ(std::vector<unsigned char>(ancBytes, ancBytes + sizeof anc), std::vector<unsigned char>(sizeof anc, 0x5A));
+    EXPECT_EQ(std::vector<unsigned char>(ancBytes, ancBytes + sizeof anc),
+              std::vector<unsigned char>(sizeof anc, 0x5A));
     EXPECT_EQ(getProductCategory(), 26);
 }
 
