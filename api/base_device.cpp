@@ -180,6 +180,8 @@ std::shared_ptr<DazaruApiScheduler> DazaruBaseDevice::apiScheduler() const {
     return mApiScheduler;
 }
 
+bool DazaruBaseDevice::isOpened() const { return apiScheduler() != nullptr; }
+
 std::shared_ptr<DazaruBaseDevice::ApiScheduleListener> DazaruBaseDevice::apiScheduleListener() const {
     std::lock_guard<std::mutex> lock(mStateMutex);
     return mApiScheduleListener;
@@ -238,6 +240,7 @@ int DazaruBaseDevice::open() {
 }
 
 void DazaruBaseDevice::close() {
+    mClosed = true;
     stop();
     std::shared_ptr<DazaruApiScheduler> scheduler;
     std::shared_ptr<AbstractHost> h;
@@ -374,7 +377,10 @@ void DazaruBaseDevice::addApi(std::shared_ptr<BaseApiScheduleData> record) {
     }
     log(", step = addApi: " + apiName(record->apiInfo.apiId));
     record->apiInfo.lockerKey = record->lockerKey;
-    if (std::shared_ptr<DazaruApiScheduler> scheduler = apiScheduler()) scheduler->scheduleApi(record);
+    if (std::shared_ptr<DazaruApiScheduler> scheduler = apiScheduler())
+        scheduler->scheduleApi(record);
+    else if (!mClosed)
+        endUnservedRecord(record->apiInfo);
     log(", step = addApi-end");
 }
 
@@ -414,14 +420,12 @@ void DazaruBaseDevice::execApi(ApiInfo info) {
     } catch (const std::exception& e) {
         log(std::string(", exception = ") + e.what(), 0);
     }
-    if (!served) {
-        log(", warning = API (" + apiName(ending.apiId) + ") : ret == false", 0);
-        endUnservedRecord(ending);
-    }
+    if (!served) endUnservedRecord(ending);
     log(", step = execApi-end");
 }
 
 void DazaruBaseDevice::endUnservedRecord(const ApiInfo& info) {
+    log(", warning = API (" + apiName(info.apiId) + ") : ret == false", 0);
     Result result;
     result.type = -1;
     result.status = EngineStatus::Fail;

@@ -104,13 +104,15 @@ public:
     // The control of that kind if it was made and not destroyed; makes none.
     std::shared_ptr<DazaruCommonControl> existingControl(ControlKind kind) const;
 
+    // Queues one API record. A device that was never opened (its start-up failed) ends it at
+    // once as an unserved one; a closed device drops it, its host hears no more of it.
     void addApi(std::shared_ptr<BaseApiScheduleData> record);
     // Ends the current record when it is the record `recordId` with that locker key.
     void completeApi(const std::string& lockerKey, ApiRecordId recordId);
     void clearApi(const std::string& lockerKey);
     void execApi(ApiInfo info);
-    // A record that nothing runs: reports the failure through the API-result callback and
-    // ends the record, so the next one runs.
+    // A record that nothing runs: logs and reports the failure through the API-result callback
+    // and ends the record, so the next one runs.
     void endUnservedRecord(const ApiInfo& info);
 
     static std::string deviceTypeName(int deviceType);
@@ -205,6 +207,9 @@ public:
     std::string tag() const;
     std::shared_ptr<AbstractHost> host() const;
     std::shared_ptr<DazaruApiScheduler> apiScheduler() const;
+    // Whether the device runs API records: opened, and not closed since (a remote device runs
+    // on its local device's scheduler).
+    bool isOpened() const;
     std::shared_ptr<ApiScheduleListener> apiScheduleListener() const;
 
     std::atomic<uint16_t> mHandle;
@@ -237,6 +242,7 @@ private:
     void queueRequest(ApiId apiId, double param1, double param2, std::vector<uint8_t> data);
 
     mutable std::mutex mStateMutex;
+    std::atomic<bool> mClosed{false};
     std::string mTag;
     std::shared_ptr<AbstractHost> mHost;
     std::shared_ptr<DazaruApiScheduler> mApiScheduler;

@@ -13,7 +13,6 @@
 
 namespace {
 
-using exports::guardedVoid;
 using exports::withDevice;
 
 void queueUsbMcu(const char* name, uint16_t handle, ApiId apiId) {
@@ -23,10 +22,8 @@ void queueUsbMcu(const char* name, uint16_t handle, ApiId apiId) {
 }  // namespace
 
 void programCustomPartition(const char* imagePath, uint32_t partitionAddress, uint8_t storageType, uint8_t routeType) {
-    const std::shared_ptr<DazaruLocalDevice> device = DazaruSdkManager::getInstance().oldApiDevice();
-    guardedVoid(__func__, device ? device->mHandle.load() : 0, [&] {
-        if (!device) return;
-        if (std::shared_ptr<DazaruCustomProgramControl> control = device->getCustomProgramControl())
+    exports::withOlderDevice(__func__, [&](DazaruBaseDevice& device) {
+        if (std::shared_ptr<DazaruCustomProgramControl> control = device.getCustomProgramControl())
             control->programCustomPartition(imagePath ? imagePath : "", partitionAddress, storageType, routeType);
     });
 }

@@ -1,7 +1,6 @@
 // Firmware-update exports: the settings stores, and the actions that reach the update control
 // of the device's target.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,19 +18,17 @@ namespace {
 
 using exports::guardedVoid;
 using exports::withDevice;
+using exports::withOlderDevice;
 
 DazaruSdkManager& manager() { return DazaruSdkManager::getInstance(); }
 FotaSettingsMap& settings() { return FotaSettingsMap::getInstance(); }
 
-uint16_t olderHandle() {
-    const std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice();
-    return device ? device->mHandle.load() : 0;
-}
-
-// The older exports act on the device of the ids given to the older start-up.
-void withOlderDevice(const char* name, const std::function<void(DazaruBaseDevice&)>& body) {
-    guardedVoid(name, olderHandle(), [&] {
-        if (const std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice()) body(*device);
+// The older exports' settings need no device; their lines go to its slot when there is one.
+template <class Body>
+void withOlderSettings(const char* name, Body&& body) {
+    exports::withOlderHandle(name, 0, [&](const std::shared_ptr<DazaruLocalDevice>& device) {
+        body(device ? device->mHandle.load() : uint16_t{0});
+        return 0;
     });
 }
 
@@ -54,8 +51,7 @@ void setHandlePath(const char* name, uint16_t handle, const char* path, std::str
 }
 
 void setOlderPath(const char* name, const char* path, std::string FotaSettings::*field) {
-    const uint16_t handle = olderHandle();
-    guardedVoid(name, handle, [&] {
+    withOlderSettings(name, [&](uint16_t handle) {
         std::string text = pathText(handle, name, path);
         settings().updateOlder([&](FotaSettings& s) { s.*field = std::move(text); });
     });
@@ -73,8 +69,8 @@ void setMode(uint16_t handle, int32_t mode) {
 // ---- settings ----
 
 void setBatteryLevel(int32_t level) {
-    guardedVoid(__func__, olderHandle(),
-                [&] { settings().updateOlder([&](FotaSettings& s) { s.mBatteryLevelThrd = level; }); });
+    withOlderSettings(__func__,
+                      [&](uint16_t) { settings().updateOlder([&](FotaSettings& s) { s.mBatteryLevelThrd = level; }); });
 }
 
 void SetBatteryLevelEx(uint16_t handle, int32_t level) {
@@ -97,7 +93,7 @@ void SetDfuDeviceFilepathEx(uint16_t handle, const char* path) {
 
 void setDfuMode(int32_t mode) {
     const char* name = __func__;
-    guardedVoid(name, olderHandle(), [&] {
+    withOlderSettings(name, [&](uint16_t) {
         const int32_t handle = manager().getHandle(manager().oldApiVid.load(), manager().oldApiPid.load());
         // Without a device for the older ids there is no handle: -256 would name another record.
         if (handle < 0) {

@@ -27,10 +27,7 @@ DazaruSdkManager& manager() { return DazaruSdkManager::getInstance(); }
 // without such a device nothing is queued.
 template <class Request, class... Args>
 void queueOnOlderDevice(const char* name, Request request, const Args&... args) {
-    guardedVoid(name, 0, [&] {
-        if (const std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice())
-            std::invoke(request, static_cast<DazaruBaseDevice&>(*device), args...);
-    });
+    exports::withOlderDevice(name, [&](DazaruBaseDevice& device) { std::invoke(request, device, args...); });
 }
 
 // The sidetone level has no request method on the device: its records are built here, with the
@@ -51,11 +48,12 @@ GameChatBalanceSettings toBalanceSettings(const DzGameChatBalanceSettings& in) {
 }
 
 // The handle of the older ids' device; none when no device has them (getHandle's -256 would
-// otherwise read as handle 0xFF00, which may be another device's).
+// otherwise read as handle 0xFF00, which may be another device's) or when its start-up failed:
+// such a device has stored nothing.
 std::optional<uint16_t> olderHandle() {
-    const int32_t handle = manager().getHandle(manager().oldApiVid.load(), manager().oldApiPid.load());
-    if (handle < 0) return std::nullopt;
-    return static_cast<uint16_t>(handle);
+    const std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice();
+    if (!device || !device->isOpened()) return std::nullopt;
+    return device->mHandle.load();
 }
 
 // Runs the fetch on the older handle; noDevice without one.

@@ -19,14 +19,7 @@ DazaruSdkManager& manager() { return DazaruSdkManager::getInstance(); }
 
 using exports::guarded;
 using exports::guardedVoid;
-
-uint16_t oldApiHandle() {
-    std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice();
-    return device ? device->mHandle.load() : 0;
-}
-
-// An entry whose open failed has no API scheduler; an opened one keeps it until it is closed.
-bool isOpened(const DazaruBaseDevice& device) { return device.apiScheduler() != nullptr; }
+using exports::withOlderDevice;
 
 // Steps of the start-up from taking the entry's device on.
 int32_t openEntry(int32_t handle, const InitParams& params) {
@@ -34,9 +27,10 @@ int32_t openEntry(int32_t handle, const InitParams& params) {
     if (!device) return -1;
     if (params.logCallback) LogSinkRegistry::setSink(handle >> 8, params.logCallback);
     device->mConnectedDeviceType = static_cast<int32_t>(params.connectedDeviceType & 0xFF);
+    // Kept when the open fails: the requests such a device cannot run end through it.
+    if (params.apiResultCallback) device->mApiResultCallback = params.apiResultCallback;
     if (device->open() != 1) return -1;
     device->mTarget = static_cast<uint8_t>(params.targetDevice & 0xFF);
-    if (params.apiResultCallback) device->mApiResultCallback = params.apiResultCallback;
     if (params.targetDevice == kTargetKeyboardMouse) {
         device->getRU9275Control();
     } else {
@@ -66,7 +60,7 @@ int32_t InitializeDazaruSDKEx(InitParams params) {
             std::shared_ptr<DazaruBaseDevice> device = manager().getDevice(static_cast<uint16_t>(handle));
             // A known, opened device keeps its callbacks and target; one whose open failed is
             // opened again rather than handed out unopened.
-            if (!device || isOpened(*device)) return handle;
+            if (!device || device->isOpened()) return handle;
         }
         return openEntry(handle, params);
     });
@@ -110,17 +104,11 @@ void RegisterUpdateResultCallbackEx(uint16_t handle, DzUpdateResultCallback call
 }
 
 void registerUpdateResultCallback(DzUpdateResultCallback callback) {
-    guardedVoid(__func__, oldApiHandle(), [&] {
-        if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice())
-            device->setUpdateResultCallback(callback);
-    });
+    withOlderDevice(__func__, [&](DazaruBaseDevice& device) { device.setUpdateResultCallback(callback); });
 }
 
 void registerUpdateApiResultCallback(DzApiResultCallback callback) {
-    guardedVoid(__func__, oldApiHandle(), [&] {
-        if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice())
-            device->mApiResultCallback = callback;
-    });
+    withOlderDevice(__func__, [&](DazaruBaseDevice& device) { device.mApiResultCallback = callback; });
 }
 
 void SetTargetDeviceEx(uint16_t handle, uint8_t target) {
@@ -137,9 +125,7 @@ int32_t GetTargetDeviceEx(uint16_t handle) {
 }
 
 void setTargetDevice(uint8_t target) {
-    guardedVoid(__func__, oldApiHandle(), [&] {
-        if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice()) device->mTarget = target;
-    });
+    withOlderDevice(__func__, [&](DazaruBaseDevice& device) { device.mTarget = target; });
 }
 
 void SetConnectedDeviceTypeEx(uint16_t handle, uint8_t type) {
@@ -153,10 +139,8 @@ void setConnectedDeviceType(uint8_t type) {
 }
 
 int32_t getConnectedDeviceType(void) {
-    return guarded(__func__, oldApiHandle(), int32_t{-1}, []() -> int32_t {
-        std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice();
-        return device ? device->mConnectedDeviceType.load() : -1;
-    });
+    return withOlderDevice(__func__, int32_t{-1},
+                           [](DazaruBaseDevice& device) { return device.mConnectedDeviceType.load(); });
 }
 
 void SetConnectiontMode(uint16_t handle, uint8_t mode) {
@@ -179,7 +163,5 @@ void ClearResourceEx(uint16_t handle) {
 }
 
 void clearResource(void) {
-    guardedVoid(__func__, oldApiHandle(), [] {
-        if (std::shared_ptr<DazaruLocalDevice> device = manager().oldApiDevice()) device->clearResource();
-    });
+    withOlderDevice(__func__, [](DazaruBaseDevice& device) { device.clearResource(); });
 }

@@ -13,6 +13,26 @@ namespace {
 
 std::string addressText(const std::vector<uint8_t>& address) { return "0x" + toHexString(address); }
 
+// What a report of each source carries beyond its address, remote id, first status byte and
+// connected flag, and whether it may add a device.
+struct ReportRow {
+    bool linkType;
+    bool secondStatus;
+    bool bonded;
+    bool addsDevice;
+};
+
+ReportRow reportRow(LeaReport source) {
+    switch (source) {
+    case LeaReport::ConnectedListEntry: return {true, true, false, true};
+    case LeaReport::Connection: return {false, false, true, true};
+    case LeaReport::ConnectionLinkType: return {true, false, true, true};
+    case LeaReport::UnknownStatus: return {false, false, true, false};
+    case LeaReport::Full: break;
+    }
+    return {true, true, true, true};
+}
+
 }  // namespace
 
 DazaruLocalDevice::DazaruLocalDevice(uint16_t handle, std::shared_ptr<AbstractHost> host)
@@ -38,6 +58,17 @@ DazaruLocalDevice::~DazaruLocalDevice() {
     if (std::shared_ptr<AbstractHost> h = host()) h->closeBus();
     std::lock_guard<std::mutex> lock(mDeviceInfoMutex);
     mDeviceInfoList.clear();
+}
+
+int DazaruLocalDevice::open() {
+    const std::shared_ptr<DazaruApiScheduler> before = apiScheduler();
+    const int result = DazaruBaseDevice::open();
+    const std::shared_ptr<DazaruApiScheduler> scheduler = apiScheduler();
+    if (scheduler == before) return result;
+    const std::shared_ptr<ApiScheduleListener> listener = apiScheduleListener();
+    std::lock_guard<std::recursive_mutex> lock(mListMutex);
+    for (const auto& device : remote_device_list_) device->shareScheduler(listener, scheduler);
+    return result;
 }
 
 void DazaruLocalDevice::logStep(const std::string& text) const { LogSinkRegistry::logStep(mHandle, tag(), text); }
@@ -156,7 +187,8 @@ std::vector<LEAStatusResult> DazaruLocalDevice::copyRemoteDeviceStatusList() {
     return out;
 }
 
-void DazaruLocalDevice::UpdateRemoteDeviceStatus(LEAStatusResult& report) {
+void DazaruLocalDevice::UpdateRemoteDeviceStatus(LEAStatusResult& report, LeaReport source) {
+    const ReportRow carries = reportRow(source);
     RemoteList released;
     {
         std::lock_guard<std::recursive_mutex> lock(mListMutex);
@@ -183,14 +215,16 @@ void DazaruLocalDevice::UpdateRemoteDeviceStatus(LEAStatusResult& report) {
             logStep("update remote device status.");
             LEAStatusResult& stored = device.mRemoteStatus;
             stored.group_id = report.group_id;
-            stored.group_extra = report.group_extra;
+            if (carries.secondStatus) stored.group_extra = report.group_extra;
             if (hasId) stored.remote_handle_id = handle;
             stored.state = report.state;
-            stored.link_type = report.link_type;
-            stored.listed = report.listed;
+            if (carries.linkType) stored.link_type = report.link_type;
+            if (carries.bonded) stored.listed = report.listed;
             device.mConnectionMode = mConnectionMode.load();
             device.mChipCode = mChipCode.load();
             device.mProductCategory = mProductCategory.load();
+        } else if (!carries.addsDevice) {
+            logStep("no remote device for an address the dongle does not know");
         } else {
             if (hasId) {
                 auto holder = std::find_if(remote_device_list_.begin(), remote_device_list_.end(),
@@ -227,10 +261,11 @@ void DazaruLocalDevice::UpdateRemoteDeviceStatus(LEAStatusResult& report) {
     // A removed device that nobody else holds goes here, outside the list mutex.
 }
 
-void DazaruLocalDevice::removeUnlisted(RemoteList& removed) {
+void DazaruLocalDevice::removeUnlisted(RemoteList& removed, bool keepConnected) {
     auto keep = std::stable_partition(remote_device_list_.begin(), remote_device_list_.end(),
-                                      [](const std::shared_ptr<DazaruRemoteDevice>& d) {
-                                          return d->mRemoteStatus.listed != 0;
+                                      [&](const std::shared_ptr<DazaruRemoteDevice>& d) {
+                                          return d->mRemoteStatus.listed != 0 ||
+                                                 (keepConnected && d->mRemoteStatus.state == 1);
                                       });
     std::move(keep, remote_device_list_.end(), std::back_inserter(removed));
     remote_device_list_.erase(keep, remote_device_list_.end());
@@ -248,7 +283,8 @@ void DazaruLocalDevice::CheckBoundedDeviceStatus(std::vector<LEAStatusResult> bo
             for (const auto& s : bonded)
                 if (s.address == device->mRemoteStatus.address && s.link_type == device->mRemoteStatus.link_type)
                     device->mRemoteStatus.listed = 1;
-        removeUnlisted(released);
+        // A device the dongle holds connected is its device still, whatever its paired list says.
+        removeUnlisted(released, true);
         log(", variable = remote_device_list_ count: " + std::to_string(remote_device_list_.size()));
     }
 }
@@ -275,6 +311,6 @@ void DazaruLocalDevice::syncRemoteDeviceList(std::vector<LEAStatusResult> connec
         for (const auto& device : remote_device_list_)
             for (const auto& s : connected)
                 if (s.address == device->mRemoteStatus.address) device->mRemoteStatus.listed = 1;
-        removeUnlisted(released);
+        removeUnlisted(released, false);
     }
 }

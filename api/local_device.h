@@ -19,6 +19,10 @@ public:
     DazaruLocalDevice(uint16_t handle, std::shared_ptr<AbstractHost> host);
     ~DazaruLocalDevice() override;
 
+    // The base device's open; an open that makes a new API scheduler (the device opened again)
+    // hands it to the remote devices, which always run on the local device's current one.
+    int open() override;
+
     std::shared_ptr<DazaruRemoteDevice> getRemoteDevice(uint16_t handle);
     std::vector<uint8_t> QueryRemoteDeviceAddress(uint16_t handle);
     uint16_t QueryRemoteDeviceHandle(std::vector<uint8_t> address);
@@ -28,7 +32,10 @@ public:
     void markRemoteDeviceDisconnected(uint16_t handle);
     std::vector<std::shared_ptr<DazaruRemoteDevice>> getRemoteDeviceList();
 
-    void UpdateRemoteDeviceStatus(LEAStatusResult& report);
+    // What the report does not carry (by its source) keeps its stored value; an unknown-status
+    // report adds no device.
+    void UpdateRemoteDeviceStatus(LEAStatusResult& report, LeaReport source = LeaReport::Full);
+    // A connected device stays, named by the records or not.
     void CheckBoundedDeviceStatus(std::vector<LEAStatusResult> bonded);
     void syncRemoteDeviceList(std::vector<LEAStatusResult> connected);
     // Removes the remote device with that address, if there is one.
@@ -48,8 +55,9 @@ private:
 
     void logStep(const std::string& text) const;
     void logListEntry(const DazaruRemoteDevice& device) const;
-    // Under mListMutex: moves every unlisted device into `removed`.
-    void removeUnlisted(RemoteList& removed);
+    // Under mListMutex: moves every unlisted device into `removed`, the connected ones too
+    // unless keepConnected.
+    void removeUnlisted(RemoteList& removed, bool keepConnected);
 
     RemoteList remote_device_list_;
     // Shared with the remote devices, whose stored statuses it guards as well.

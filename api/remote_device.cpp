@@ -34,6 +34,11 @@ void DazaruRemoteDevice::setStoredName(const std::vector<uint8_t>& name) {
     std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(n), block);
 }
 
+void DazaruRemoteDevice::shareScheduler(std::shared_ptr<ApiScheduleListener> listener,
+                                        std::shared_ptr<DazaruApiScheduler> scheduler) {
+    adoptScheduler(std::move(listener), std::move(scheduler));
+}
+
 int DazaruRemoteDevice::open() { return 1; }
 
 void DazaruRemoteDevice::close() {}

@@ -20,6 +20,8 @@ public:
 
     // Takes the new handle and renames the controls that exist; makes none.
     void updateHandle(uint16_t handle);
+    // Runs on these from now on: the local device's, when it made new ones.
+    void shareScheduler(std::shared_ptr<ApiScheduleListener> listener, std::shared_ptr<DazaruApiScheduler> scheduler);
 
     // Keeps the agent channel in the stored status.
     void setStoredChannel(uint8_t channel) override;

@@ -71,12 +71,14 @@ int32_t DazaruSdkManager::findOrCreateDevice(uint16_t vid, uint16_t pid) {
 }
 
 int32_t DazaruSdkManager::getHandle(uint16_t vid, uint16_t pid) const {
+    if (const LookupProbe probe = mLookupProbe.load()) probe(kLookupByIds);
     std::shared_lock<std::shared_mutex> lock(mEntriesMutex);
     const int index = findIndex(vid, pid);
     return index < 0 ? -256 : handleOf(static_cast<size_t>(index));
 }
 
 std::shared_ptr<DazaruLocalDevice> DazaruSdkManager::getDeviceByIds(uint16_t vid, uint16_t pid) const {
+    if (const LookupProbe probe = mLookupProbe.load()) probe(kLookupByIds);
     std::shared_lock<std::shared_mutex> lock(mEntriesMutex);
     const int index = findIndex(vid, pid);
     if (index < 0) return nullptr;
@@ -178,10 +180,10 @@ std::vector<LEAStatusResult> DazaruSdkManager::remoteDeviceStatusList(uint16_t h
     return dongle ? dongle->copyRemoteDeviceStatusList() : std::vector<LEAStatusResult>();
 }
 
-void DazaruSdkManager::updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report) {
+void DazaruSdkManager::updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report, LeaReport source) {
     if (const std::shared_ptr<DazaruLocalDevice> dongle = dongleOf(handle)) {
         LEAStatusResult copy = report;
-        dongle->UpdateRemoteDeviceStatus(copy);
+        dongle->UpdateRemoteDeviceStatus(copy, source);
     }
 }
 

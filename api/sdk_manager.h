@@ -73,7 +73,7 @@ public:
     void reportConnectedRemoteDevice(uint16_t handle, uint8_t remoteId) override;
     void setStoredChannel(uint16_t handle, uint8_t channel) override;
     std::vector<LEAStatusResult> remoteDeviceStatusList(uint16_t handle) const override;
-    void updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report) override;
+    void updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report, LeaReport source) override;
     void syncRemoteDeviceList(uint16_t handle, const std::vector<LEAStatusResult>& records) override;
     void checkBondedDeviceStatus(uint16_t handle, const std::vector<LEAStatusResult>& records) override;
     void removeRemoteDevice(uint16_t handle, const std::vector<uint8_t>& address) override;
@@ -86,9 +86,10 @@ public:
     void markRemoteDeviceDisconnected(uint16_t handle) override;
     uint16_t remoteDeviceHandle(uint16_t handle, const std::vector<uint8_t>& address) const override;
 
-    // Test seam: called with the handle at the start of every device look-up by handle; a probe
-    // that throws stands for a look-up that fails.
+    // Test seam: called at the start of every device look-up, with the handle (kLookupByIds for a
+    // look-up by vendor and product id); a probe that throws stands for a look-up that fails.
     using LookupProbe = void (*)(uint16_t handle);
+    static constexpr uint16_t kLookupByIds = 0xFFFF;
     std::atomic<LookupProbe> mLookupProbe{nullptr};
 
     // The device of the ids last given to the older start-up; empty when there is none.

@@ -820,7 +820,7 @@ bool DazaruCommonControl::isNotifyFromDevice(const std::vector<uint8_t>& frame) 
         stepLines("Get notify for status update from device.");
         record.value1 = le16(frame, 7);
         record.value2 = frame[10];
-    } else if (type == 0x5D) {
+    } else if (type == 0x5D && !isFrameReported(frame)) {
         record.type = kTypeOtherIndication;
         const size_t n = std::min<size_t>(frame.size() - 1, sizeof record.message - 1);
         std::memcpy(record.message, frame.data() + 1, n);

@@ -16,7 +16,7 @@ public:
     void reportConnectedRemoteDevice(uint16_t, uint8_t) override {}
     void setStoredChannel(uint16_t, uint8_t) override {}
     std::vector<LEAStatusResult> remoteDeviceStatusList(uint16_t) const override { return {}; }
-    void updateRemoteDeviceStatus(uint16_t, const LEAStatusResult&) override {}
+    void updateRemoteDeviceStatus(uint16_t, const LEAStatusResult&, LeaReport) override {}
     void syncRemoteDeviceList(uint16_t, const std::vector<LEAStatusResult>&) override {}
     void checkBondedDeviceStatus(uint16_t, const std::vector<LEAStatusResult>&) override {}
     void removeRemoteDevice(uint16_t, const std::vector<uint8_t>&) override {}

@@ -39,12 +39,12 @@ public:
     // with the dongle. A handle without a local device finds an empty list and changes nothing.
     // Copies of the stored LE statuses, in list order.
     virtual std::vector<LEAStatusResult> remoteDeviceStatusList(uint16_t handle) const = 0;
-    // Applies one report of the dongle (adds, updates or replaces an entry).
-    virtual void updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report) = 0;
+    // Applies one report of the dongle (adds, updates or replaces an entry), of that source.
+    virtual void updateRemoteDeviceStatus(uint16_t handle, const LEAStatusResult& report, LeaReport source) = 0;
     // Keeps the entries whose address is among the records'; removes the others.
     virtual void syncRemoteDeviceList(uint16_t handle, const std::vector<LEAStatusResult>& records) = 0;
     // Among the entries of the records' link types keeps those matching a record by address and
-    // link type; removes every entry left unbonded.
+    // link type; removes every entry left unbonded that is not connected.
     virtual void checkBondedDeviceStatus(uint16_t handle, const std::vector<LEAStatusResult>& records) = 0;
     // Removes the entry with that address, if there is one.
     virtual void removeRemoteDevice(uint16_t handle, const std::vector<uint8_t>& address) = 0;

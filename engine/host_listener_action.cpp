@@ -1,5 +1,6 @@
 #include "engine/host_listener_action.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -27,7 +28,37 @@ BaseMessage makeRecord(int type, int status, double value1, const std::string& m
     return r;
 }
 
+// The frame the listener managers are offering on this thread, to one listener after the
+// other. The managers tell nobody when they start on a frame: a listener offered it a second
+// time, or another frame, starts a new offer.
+struct FrameOffer {
+    std::vector<uint8_t> frame;
+    std::vector<const void*> offeredTo;
+    bool reported = false;
+};
+
+FrameOffer& frameOffer() {
+    thread_local FrameOffer offer;
+    return offer;
+}
+
+void offerFrame(const void* listener, const std::vector<uint8_t>& frame) {
+    FrameOffer& offer = frameOffer();
+    const bool again = std::find(offer.offeredTo.begin(), offer.offeredTo.end(), listener) != offer.offeredTo.end();
+    if (again || offer.frame != frame) {
+        offer.frame = frame;
+        offer.offeredTo.clear();
+        offer.reported = false;
+    }
+    offer.offeredTo.push_back(listener);
+}
+
 }  // namespace
+
+bool isFrameReported(const std::vector<uint8_t>& frame) {
+    const FrameOffer& offer = frameOffer();
+    return offer.reported && offer.frame == frame;
+}
 
 ControlRef::ControlRef(DazaruCommonControl* control)
     : mWeak(control ? control->weak_from_this() : std::weak_ptr<DazaruCommonControl>()),
@@ -60,6 +91,7 @@ bool HostDataListenerAction::onHostPacketReceived(const std::vector<uint8_t> fra
 }
 
 bool HostDataListenerAction::handle(DazaruCommonControl& c, const std::vector<uint8_t>& frame) {
+    offerFrame(this, frame);
     try {
         std::lock_guard<std::recursive_mutex> lock(c.taskMutex());
         // Window membership changes only under the task lock, which is held: the snapshot stays valid.
@@ -70,6 +102,8 @@ bool HostDataListenerAction::handle(DazaruCommonControl& c, const std::vector<ui
         const std::shared_ptr<BaseVovePacket> matched = matchAnswer(window, frame);
 
         if (!matched && c.isNotifyFromDevice(frame)) {
+            // Declined, so the other controls still see it; reported once.
+            frameOffer().reported = true;
             log(", step = isNotifyFromDevice = true");
             return false;
         }

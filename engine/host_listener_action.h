@@ -11,6 +11,10 @@ class BaseVovePacket;
 class DazaruBaseTask;
 class DazaruCommonControl;
 
+// Whether a control has already reported the frame now offered on this thread as one of its
+// notices: the common control does not report it again as an indication nobody took.
+bool isFrameReported(const std::vector<uint8_t>& frame);
+
 // Reaches the control that made an action: through a weak pointer when the control is
 // shared-owned (a frame then keeps it alive while it is handled), else by plain pointer.
 class ControlRef {

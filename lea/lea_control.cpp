@@ -307,10 +307,11 @@ struct ConnectionLayout {
     size_t remoteId;
     size_t status;
     bool carriesLinkType;  // at byte 8, reported with the remote id as values 1 and 2
+    LeaReport source;
 };
 constexpr ConnectionLayout kConnectionLayouts[] = {
-    {kLeaConnectCmdId, 18, 8, 9, 16, 17, false},
-    {kConnectionLinkTypeId, 19, 9, 10, 17, 18, true},
+    {kLeaConnectCmdId, 18, 8, 9, 16, 17, false, LeaReport::Connection},
+    {kConnectionLinkTypeId, 19, 9, 10, 17, 18, true, LeaReport::ConnectionLinkType},
 };
 constexpr size_t kStreamModeLength = 9;
 constexpr size_t kStreamModeAt = 8;
@@ -351,7 +352,7 @@ bool DazaruLEAControl::isNotifyFromDevice(const std::vector<uint8_t>& frame) {
             record.value1 = frame[8];
             record.value2 = frame[layout.remoteId];
         }
-        deviceDirectory().updateRemoteDeviceStatus(mHandle, status);
+        deviceDirectory().updateRemoteDeviceStatus(mHandle, status, layout.source);
         std::memcpy(record.message, status.address.data(), kLeaAddressLength);
         if (status.state == 1) {
             logControlLine(*this, ", step = Get LE connection notification.");

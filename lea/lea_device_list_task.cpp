@@ -58,13 +58,14 @@ void applyLists(uint16_t handle, const Records& paired, const Records& connected
     const size_t entries = listSize(handle);
     const bool reconcile = paired.size() < entries || (rule == Reconcile::ByLinkType && paired.empty());
     if (!reconcile) {
-        for (const LEAStatusResult& r : paired) directory.updateRemoteDeviceStatus(handle, r);
+        for (const LEAStatusResult& r : paired) directory.updateRemoteDeviceStatus(handle, r, LeaReport::Full);
     } else if (rule == Reconcile::ByAddress) {
         directory.syncRemoteDeviceList(handle, paired);
     } else {
         directory.checkBondedDeviceStatus(handle, paired);
     }
-    for (const LEAStatusResult& r : connected) directory.updateRemoteDeviceStatus(handle, r);
+    for (const LEAStatusResult& r : connected)
+        directory.updateRemoteDeviceStatus(handle, r, LeaReport::ConnectedListEntry);
 }
 
 std::shared_ptr<BaseMessage> listRecord(const DazaruBaseTask& task, const char* text) {
@@ -75,8 +76,10 @@ std::shared_ptr<BaseMessage> listRecord(const DazaruBaseTask& task, const char* 
 }
 
 // A task left without commands reports its record at once through the LE Audio control, for the
-// API record it belongs to, and hands its report on so that the engine adds none of its own.
+// API record it belongs to, and hands its report on so that the engine adds none of its own. A
+// silent task stays silent: its request has its record from another task.
 void reportEarly(DazaruBaseTask& task, BaseMessage record) {
+    if (!task.mIsReportResult) return;
     deviceDirectory().deliverLeaResult(handleOf(task), record, task.mApiRecordId);
     task.mIsReportResult = false;
 }

@@ -71,6 +71,8 @@ bool VoveLEAGetDeviceStatus::respParser(const std::vector<uint8_t>& frame) {
     AnswerReader answer(*this);
     uint8_t status = 0;
     if (!answer.u8(kStatusOffset, status)) return false;
+    if (status != kUnknownDevice && !echoesAddress(kDataOffset, mAddress, "device address check fail.")) return false;
+    mKnownDevice = status != kUnknownDevice;
     auto record = std::make_shared<LEAStatusResult>();
     if (status == kUnknownDevice) {
         record->state = 0;
@@ -173,7 +175,8 @@ std::shared_ptr<BaseMessage> LEAGetDeviceStatusTask::getResult() {
     auto result = makeResult();
     const auto* record = dynamic_cast<const LEAStatusResult*>(resultOf(mCmd));
     if (record) {
-        deviceDirectory().updateRemoteDeviceStatus(handleOf(*this), *record);
+        deviceDirectory().updateRemoteDeviceStatus(handleOf(*this), *record,
+                                                   mCmd->mKnownDevice ? LeaReport::Full : LeaReport::UnknownStatus);
         putMessage(*result, record->address);
     } else {
         putMessage(*result, mAddress);

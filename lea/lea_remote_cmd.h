@@ -59,7 +59,8 @@ public:
 
 // Payload: the address. Only the status byte escapes the base check: 0 a known device (its
 // address, remote id and two status bytes follow), 0xFF one the dongle does not know; any other
-// status still files the record but leaves the command unsuccessful, so it is resent.
+// status still files the record but leaves the command unsuccessful, so it is resent. An answer
+// that names another device answers another command asking at the same time: it is refused.
 class VoveLEAGetDeviceStatus final : public LeaDongleCmd {
 public:
     explicit VoveLEAGetDeviceStatus(uint16_t handle);
@@ -67,6 +68,8 @@ public:
     void genPacket(std::vector<uint8_t>& out);
 
     std::vector<uint8_t> mAddress;
+    // The answer taken named a device the dongle knows.
+    bool mKnownDevice = false;
 };
 
 // Payload: the address. An answer naming it removes that remote device from the list.

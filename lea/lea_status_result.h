@@ -26,6 +26,17 @@ public:
     uint8_t listed = 0;          // 1 = bonded: in the dongle's paired list, or seen connecting
 };
 
+// Where a report of one remote device comes from, which tells what it leaves out: the list
+// keeps its stored value of what a report does not carry.
+enum class LeaReport : uint8_t {
+    Full,                // a paired-list entry, or a status answer for a device the dongle knows
+    ConnectedListEntry,  // its bonded flag says nothing: a connected device may well be bonded
+    Connection,          // a 0x2C92 indication: no link type, no second status byte
+    ConnectionLinkType,  // a 0x2CB1 indication: no second status byte
+    UnknownStatus,       // a status answer for an address the dongle does not know: no link type,
+                         // no second status byte, and no device of its own
+};
+
 // The records of one list answer, in the dongle's order. The class tells a connected list from
 // a paired one.
 class LEAConnectedListResult : public VoveBaseResult {

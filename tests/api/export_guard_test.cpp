@@ -56,4 +56,36 @@ TEST_F(ExportGuardTest, EveryFamilyReturnsItsNoDeviceValueAndLogsItsName) {
     }
 }
 
+// The older exports find their device by the ids of the older start-up; that look-up fails
+// inside the guard as well, and the failure goes to the first log slot.
+TEST_F(ExportGuardTest, OlderExportsLookTheirDeviceUpInsideTheGuard) {
+    const struct {
+        const char* name;
+        std::function<int()> call;
+        int noDevice;
+    } rows[] = {
+        {"registerUpdateResultCallback", [] { registerUpdateResultCallback(nullptr); return 0; }, 0},
+        {"registerUpdateApiResultCallback", [] { registerUpdateApiResultCallback(nullptr); return 0; }, 0},
+        {"setTargetDevice", [] { setTargetDevice(4); return 0; }, 0},
+        {"getConnectedDeviceType", [] { return getConnectedDeviceType(); }, -1},
+        {"clearResource", [] { clearResource(); return 0; }, 0},
+        {"setBatteryLevel", [] { setBatteryLevel(30); return 0; }, 0},
+        {"setDfuAgentFilepath", [] { setDfuAgentFilepath("agent.bin"); return 0; }, 0},
+        {"setDfuPartnerFilepath", [] { setDfuPartnerFilepath("partner.bin"); return 0; }, 0},
+        {"setDfuMode", [] { setDfuMode(1); return 0; }, 0},
+        {"setPingTimerFlag", [] { setPingTimerFlag(1); return 0; }, 0},
+        {"requestDFUInfo", [] { requestDFUInfo(); return 0; }, 0},
+        {"startDataTransfer", [] { startDataTransfer(); return 0; }, 0},
+        {"applyNewFirmware", [] { applyNewFirmware(30); return 0; }, 0},
+        {"StopDataTransfer", [] { StopDataTransfer(); return 0; }, 0},
+        {"programCustomPartition", [] { programCustomPartition("image.bin", 0x1000, 0, 0); return 0; }, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture log(0);
+        EXPECT_EQ(row.call(), row.noDevice);
+        EXPECT_TRUE(log.contains(std::string("tag = DazaruSDK, ") + row.name + ", exception = lookup failed"));
+    }
+}
+
 }  // namespace

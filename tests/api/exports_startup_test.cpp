@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -196,6 +198,53 @@ TEST_F(ExportsStartupTest, AFailedOpenKeepsTheEntryAndTheNextStartUpOpensItAgain
     waitForProductCategory(0x0000);
     EXPECT_EQ(Recorder::count(rec.events(), Event::Api, 9001), 1u);
     EXPECT_EQ(productCategoryReads(*dev), 1u);
+}
+
+TEST_F(ExportsStartupTest, RequestsOfADeviceWhoseStartUpFailedEndWithTheirFailureRecord) {
+    // Nothing with these ids is plugged in: the entries stay, unopened.
+    ASSERT_EQ(InitializeDazaruSDKEx(params(kVidA, 0x4444)), -1);
+    const int32_t handle = GetDeviceHandleEx(ids(kVidA, 0x4444));
+    ASSERT_EQ(handle, 0x0000);
+    ASSERT_EQ(initializeDazaruSDK(kVidA, 0x4445), -1);
+    registerUpdateApiResultCallback(&ctltest::onApiResult);
+    struct Row {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"Ex, with the start-up's callback", [&] { GetBatteryInfoEx(static_cast<uint16_t>(handle)); },
+         "API (GET_BATTERY_INFO) : ret == false"},
+        {"Ex, common control", [&] { GetDeviceTypeEx(static_cast<uint16_t>(handle)); },
+         "API (GET_DEVICE_TYPE) : ret == false"},
+        {"older", [] { GetBatteryInfo(); }, "API (GET_BATTERY_INFO) : ret == false"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        rec.clear();
+        row.call();  // nothing will run it: it ends before the export returns
+        const std::vector<Event> ev = rec.events();
+        ASSERT_EQ(ev.size(), 1u);
+        EXPECT_EQ(ev[0].kind, Event::Api);
+        EXPECT_EQ(ev[0].type, -1);
+        EXPECT_EQ(ev[0].status, 4);
+        EXPECT_EQ(ev[0].message, row.message);
+    }
+
+    // The stored results of such a device are those of no device.
+    DzGestureSettings gestures;
+    std::memset(&gestures, 0x5A, sizeof gestures);
+    DzAncSettings anc;
+    std::memset(&anc, 0x5A, sizeof anc);
+    EXPECT_EQ(GetGestureStatusResult(&gestures), -1);
+    GetAncSettingsResult(&anc);
+    const auto* gestureBytes = reinterpret_cast<const unsigned char*>(&gestures);
+    const auto* ancBytes = reinterpret_cast<const unsigned char*>(&anc);
+    EXPECT_EQ(std::vector<unsigned char>(gestureBytes, gestureBytes + sizeof gestures),
+              std::vector<unsigned char>(sizeof gestures, 0x5A));
+    EXPECT_EQ(std::vector<unsigned char>(ancBytes, ancBytes + sizeof anc),
+              std::vector<unsigned char>(sizeof anc, 0x5A));
+    EXPECT_EQ(getProductCategory(), 26);
 }
 
 TEST_F(ExportsStartupTest, TheTargetDecidesBetweenTheKeyboardControlAndOneProductCategoryQuery) {

@@ -132,12 +132,14 @@ TEST(RemoteDeviceList, ListChecksRemoveWhatTheDongleNoLongerNames) {
         {"sync keeps the named ones by address alone",
          {report(kAddrA, 1, 1, 4), report(kAddrB, 2, 1, 5)}, false, {report(kAddrB, 0xFF, 1, 9)}, {0x0102}},
         {"bonded empty keeps the marked devices",
-         {report(kAddrA, 1, 1, 4, 0), report(kAddrB, 2, 1, 5, 1)}, true, {}, {0x0102}},
+         {report(kAddrA, 1, 0, 4, 0), report(kAddrB, 2, 0, 5, 1)}, true, {}, {0x0102}},
         {"bonded of link type 4 only",
-         {report(kAddrA, 1, 1, 4, 1), report(kAddrB, 2, 1, 5, 1), report(kAddrC, 3, 1, 4, 1)}, true,
+         {report(kAddrA, 1, 0, 4, 1), report(kAddrB, 2, 0, 5, 1), report(kAddrC, 3, 0, 4, 1)}, true,
          {report(kAddrC, 0xFF, 1, 4)}, {0x0102, 0x0103}},
         {"bonded needs address and link type",
-         {report(kAddrA, 1, 1, 4, 1)}, true, {report(kAddrA, 0xFF, 1, 5), report(kAddrB, 0xFF, 1, 4)}, {}},
+         {report(kAddrA, 1, 0, 4, 1)}, true, {report(kAddrA, 0xFF, 1, 5), report(kAddrB, 0xFF, 1, 4)}, {}},
+        {"bonded keeps a connected device the records do not name",
+         {report(kAddrA, 1, 1, 4, 0), report(kAddrB, 2, 0, 4, 1)}, true, {report(kAddrC, 0xFF, 1, 4)}, {0x0101}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

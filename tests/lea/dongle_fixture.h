@@ -117,12 +117,11 @@ protected:
         return task;
     }
 
-    // The records for the host, without the engine's start and resend notices and the common
-    // control's notice of an indication nobody else took.
+    // The records for the host, without the engine's start and resend notices.
     static std::vector<Event> resultsOf(const std::vector<Event>& events) {
         std::vector<Event> out;
         for (const Event& e : events)
-            if (e.kind == Event::Api && e.type != 10001 && e.type != 10002 && e.type != 20004) out.push_back(e);
+            if (e.kind == Event::Api && e.type != 10001 && e.type != 10002) out.push_back(e);
         return out;
     }
     std::vector<Event> results() const { return resultsOf(rec.events()); }

@@ -2,13 +2,16 @@
 // the refusals, and the dongle's scan reports, connection indications and stream-mode changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "DazaruHidCoreLib.h"
 #include "api/local_device.h"
+#include "api/remote_device.h"
 #include "tests/lea/dongle_fixture.h"
 
 namespace dongletest {
@@ -42,6 +45,30 @@ bool operator==(const Want& a, const Want& b) {
 std::ostream& operator<<(std::ostream& o, const Want& w) {
     return o << "{" << w.type << ", " << w.status << ", " << w.value1 << "}";
 }
+
+// A feature control of its own on the dongle's connection: the frames it is offered as
+// indications, by command id.
+class FrameProbe : public DazaruCommonControl {
+public:
+    FrameProbe(uint16_t handle, std::shared_ptr<AbstractHost> host) : DazaruCommonControl(handle, nullptr, host) {}
+    bool isNotifyFromDevice(const std::vector<uint8_t>& frame) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (frame.size() >= 7) ids_.push_back(static_cast<uint16_t>(frame[5] | frame[6] << 8));
+        return false;
+    }
+    std::vector<uint16_t> ids() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ids_;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ids_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<uint16_t> ids_;
+};
 
 class LeaControlTest : public DongleFixture {
 protected:
@@ -303,8 +330,10 @@ TEST_F(LeaControlTest, ConnectionIndicationsUpdateTheListAndTellTheHost) {
         return local().copyRemoteDeviceStatus(0x0005, s) && s.state == 2;
     }));
 
-    // Not the local device's: another prefix, or too short.
-    dev->queueFrame(0x07, sim::connectionIndication(1, {kAddress, 0x06, 0x10, 0}));
+    // Not the local device's: another prefix, or too short. The control leaves them; the host
+    // hears of each as an indication nobody took.
+    const Bytes otherPrefix = sim::connectionIndication(1, {kAddress, 0x06, 0x10, 0});
+    dev->queueFrame(0x07, otherPrefix);
     Bytes cut = sim::connectionIndication(1, {kAddress, 0x06, 0x10, 0});
     cut.pop_back();
     cut[2] = static_cast<uint8_t>(cut.size() - 4);
@@ -315,14 +344,65 @@ TEST_F(LeaControlTest, ConnectionIndicationsUpdateTheListAndTellTheHost) {
 
     // 00 05 5D 04 00 06 22 00 01
     sim::notifyStreamMode(*dev, *dongle, 1);
-    ASSERT_TRUE(waitResults(4));
-    e = results()[3];
+    ASSERT_TRUE(waitResults(6));
+    const std::vector<Event> r = results();
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r[3].type, 20004);
+    EXPECT_EQ(r[3].rawMessage, padded(otherPrefix, 1024));
+    EXPECT_EQ(r[4].type, 20004);
+    EXPECT_EQ(r[4].rawMessage, padded(cut, 1024));
+    e = r[5];
     EXPECT_EQ(e.type, 14000);
     EXPECT_EQ(e.status, kStatusNotify);
     EXPECT_EQ(e.value1, 1);
     EXPECT_EQ(e.rawMessage, Bytes(1024, 0));
-    EXPECT_EQ(results().size(), 4u);
     EXPECT_TRUE(sentFrames().empty());
+}
+
+TEST_F(LeaControlTest, AReportedIndicationReachesTheHostOnceAndTheOtherControlsStillSeeIt) {
+    // A remote device with a common control of its own shares the connection.
+    LEAStatusResult known;
+    known.address = kAddress;
+    known.remote_handle_id = 0x05;
+    local().UpdateRemoteDeviceStatus(known);
+    ASSERT_TRUE(local().getRemoteDevice(0x0005));
+    local().getRemoteDevice(0x0005)->getCommonControl();
+    auto probe = std::make_shared<FrameProbe>(dongleHandle, device->host());
+    probe->setHandle(dongleHandle, "FrameProbe");
+    probe->init();
+    dongle->setStreamMode(1);
+
+    const sim::DongleEntry entry{kAddress, 0x05, 0x10, 0};
+    // No control reports it but the common control: once, as a notice of an indication.
+    const Bytes unknown = sim::frame::indication(0x2CFE, {0x00, 0x01});
+    struct Row {
+        const char* what;
+        std::function<void()> send;
+        uint16_t id;
+        Want record;
+    };
+    const Row rows[] = {
+        {"connection", [&] { sim::notifyConnection(*dev, 1, entry); }, 0x2C92, {15002, kStatusNotify, 0}},
+        {"connection with link type", [&] { sim::notifyConnection(*dev, 1, entry, 2); }, 0x2CB1,
+         {15002, kStatusNotify, 2}},
+        {"stream mode", [&] { sim::notifyStreamMode(*dev, *dongle, 1); }, 0x2206, {14000, kStatusNotify, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        rec.clear();
+        probe->clear();
+        row.send();
+        dev->queueFrame(0x00, unknown);
+        // Its answer comes behind both frames: when it is in, they have been handled.
+        GetLeaDongleStreamModeEx(dongleHandle);
+        ASSERT_TRUE(rec.waitFor([](const std::vector<Event>& ev) {
+            return std::any_of(ev.begin(), ev.end(), [](const Event& e) { return e.type == 14000 && e.status == 0; });
+        }));
+        EXPECT_EQ(wants(), (std::vector<Want>{row.record, {20004, kStatusNotify, 0}, {14000, 0, 1}}));
+        EXPECT_EQ(results()[1].rawMessage, padded(Bytes(unknown.begin(), unknown.end()), 1024));
+        EXPECT_EQ(probe->ids(), (std::vector<uint16_t>{row.id, 0x2CFE}));
+    }
+    probe->destroy();
 }
 
 TEST_F(LeaControlTest, TheDeviceListInConnectionModeFourFollowsTheLinkType) {

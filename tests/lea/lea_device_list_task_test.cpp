@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "DazaruHidCoreLib.h"
 #include "api/local_device.h"
 #include "api/remote_device.h"
+#include "api/sdk_manager.h"
 #include "lea/lea_device_list_task.h"
 #include "tests/lea/dongle_fixture.h"
 
@@ -223,7 +225,7 @@ TEST_F(DeviceListTaskTest, NameTaskStoresEachConnectedDevicesNameInItsBlock) {
     EXPECT_EQ(Bytes(c.name, c.name + sizeof c.name), concat({'C', 'e', 'e'}, Bytes(61, 0x00)));
 }
 
-TEST_F(DeviceListTaskTest, TasksWithoutAConnectedDeviceReportAtOnceThroughTheLeAudioControl) {
+TEST_F(DeviceListTaskTest, TasksWithoutAConnectedDeviceReportAtOnceThroughTheLeAudioControlWhenTheyReport) {
     addEntry(0xA1, 5, 0, 4, 1);
     struct Row {
         const char* what;
@@ -254,13 +256,13 @@ TEST_F(DeviceListTaskTest, TasksWithoutAConnectedDeviceReportAtOnceThroughTheLeA
         std::shared_ptr<DazaruCommonControl> runner = control;
         if (row.onCommonControl) runner = device->getCommonControl();
         runner->addTask(task);
-        // Delivered on this thread, before addTask returns.
-        ASSERT_EQ(results().size(), 1u);
-        expectRecord(results()[0], row.type, row.value1, row.message);
+        // Delivered on this thread, before addTask returns; a silent task delivers none.
+        ASSERT_EQ(results().size(), row.report ? 1u : 0u);
+        if (row.report) expectRecord(results()[0], row.type, row.value1, row.message);
         ASSERT_TRUE(ctltest::eventually([&] { return idle(*runner); }));
-        EXPECT_EQ(results().size(), 1u) << "no further record";
+        EXPECT_EQ(results().size(), row.report ? 1u : 0u) << "no further record";
         EXPECT_TRUE(sentFrames().empty());
-        EXPECT_TRUE(log->contains("tag = DazaruLEAControl(0x0000), step = updateResult"));
+        if (row.report) EXPECT_TRUE(log->contains("tag = DazaruLEAControl(0x0000), step = updateResult"));
     }
 }
 
@@ -358,6 +360,85 @@ TEST_F(DeviceListTimeoutTest, ASilentListCommandEndsTheThreeInOneAndTheTasksBehi
     EXPECT_EQ(r[0].message.rfind("LEA_GET_CONN_DEVICE_LIST_3IN1->HID_MS_CONN_LIST:", 0), 0u) << r[0].message;
     EXPECT_EQ(sentFrames().size(), 5u);  // the link type, then the list four times
     EXPECT_EQ(exportedAddresses(), std::vector<Bytes>{address(0xA1)});
+}
+
+TEST_F(DeviceListTaskTest, APairedAndConnectedDeviceSurvivesTheBondedListRefreshes) {
+    // The bonded lists by the dongle link mode: link type 3 first (none there), then 1.
+    device->mIsDongleLinkMode = 1;
+    device->mConnectionMode = 4;  // remote devices are reached by their ids
+    dongle->setList(sim::DongleList::Paired, 1, {dongleEntry(0xA1, 5)});
+    dongle->setList(sim::DongleList::Connected, 1, {dongleEntry(0xA1, 5)});
+    dongle->setName(address(0xA1), {'B', 'u', 'd', 's'});
+    dongle->setRemoteChannel(5, 2);
+    QueryRemoteAllDeviceInfoList(dongleHandle);
+    ASSERT_TRUE(waitResults(1));
+    ASSERT_TRUE(waitIdle());
+    const std::shared_ptr<DazaruBaseDevice> remote = DazaruSdkManager::getInstance().getDevice(0x0005);
+    ASSERT_TRUE(remote);
+    SetTargetDeviceEx(0x0005, 9);
+
+    for (int refresh = 1; refresh <= 2; ++refresh) {
+        SCOPED_TRACE(refresh);
+        rec.clear();
+        QueryRemoteAllDeviceInfoList(dongleHandle);
+        ASSERT_TRUE(waitResults(1));
+        ASSERT_TRUE(waitIdle());
+        expectRecord(results()[0], 15001, 1, "LEA get connected devices list.");
+        EXPECT_EQ(DazaruSdkManager::getInstance().getDevice(0x0005), remote);
+        EXPECT_EQ(GetTargetDeviceEx(0x0005), 9);
+        const LEAStatusResult s = stored(0x0005);
+        EXPECT_EQ(s.listed, 1);
+        EXPECT_EQ(s.state, 1);
+        EXPECT_EQ(s.link_type, 1);
+        EXPECT_EQ(s.channel, 2);
+        EXPECT_STREQ(exported()[0].name, "Buds");
+    }
+}
+
+TEST_F(DeviceListTaskTest, ReportsKeepWhatTheyDoNotCarryAndAnUnknownAddressAddsNoDevice) {
+    // A keyboard listed under link type 5.
+    const sim::DongleEntry keyboard = dongleEntry(0xA1, 5, 0x20);
+    dongle->setList(sim::DongleList::Paired, 5, {keyboard});
+    dongle->setList(sim::DongleList::Connected, 5, {keyboard});
+    dongle->setName(address(0xA1), {'K', 'B'});
+    SetDevLinkType(dongleHandle, 5);
+    QueryRemoteDeviceList(dongleHandle);
+    ASSERT_TRUE(waitResults(2));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(GetRemoteDeviceIdByLinkType(dongleHandle, 5), 0x0005);
+
+    // It reconnects: the indications carry neither its link type nor its second status byte.
+    rec.clear();
+    sim::notifyConnection(*dev, 0, keyboard);
+    sim::notifyConnection(*dev, 1, keyboard);
+    ASSERT_TRUE(waitResults(2));
+    EXPECT_EQ(GetRemoteDeviceIdByLinkType(dongleHandle, 5), 0x0005);
+    EXPECT_EQ(stored(0x0005).link_type, 5);
+    EXPECT_EQ(stored(0x0005).group_extra, 0x20);
+    // The names are asked under its own link type.
+    dev->clearRecords();
+    rec.clear();
+    runTask(std::make_shared<LEAGetAllDeviceNameTask>(dongleHandle));
+    EXPECT_EQ(sentFrames(), (std::vector<Bytes>{setLinkFrame(5), cmdFrame(0x00, 0x2C98, address(0xA1))}));
+
+    // The dongle forgets it: the status answer names no link type and no status byte either.
+    dongle->setList(sim::DongleList::Paired, 5, {});
+    dongle->setList(sim::DongleList::Connected, 5, {});
+    for (uint8_t first : {0xA1, 0xB1}) {
+        const Bytes asked = address(first);
+        DzRemoteDeviceAddress record{};
+        std::memcpy(record.address, asked.data(), asked.size());
+        rec.clear();
+        QueryRemoteDeviceStatus(dongleHandle, record);
+        ASSERT_TRUE(waitResults(1));
+        ASSERT_TRUE(waitIdle());
+        expectRecord(results()[0], 15004, 0, std::string(asked.begin(), asked.end()));
+    }
+    EXPECT_EQ(exportedAddresses(), std::vector<Bytes>{address(0xA1)});
+    const LEAStatusResult s = stored(0x0005);
+    EXPECT_EQ(s.state, 0);
+    EXPECT_EQ(s.link_type, 5);
+    EXPECT_EQ(s.group_extra, 0x20);
 }
 
 TEST_F(DeviceListTaskTest, ExportsReadTheStoredStatuses) {

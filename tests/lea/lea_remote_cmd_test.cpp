@@ -132,17 +132,17 @@ TEST_F(LeaRemoteTest, EachTaskSendsItsFrameAndReportsItsRecord) {
          0, kOtherAddress,
          [&] {
              DzRemoteDeviceListRecord r;
-             ASSERT_TRUE(entry(kOtherAddress, r));
-             EXPECT_EQ(r.status.handle, 0x00FF);
-             EXPECT_EQ(r.status.connected, 0);
-             EXPECT_EQ(r.status.group_id, 0xFF);
-             EXPECT_EQ(r.status.group_extra, 0xFF);
+             EXPECT_FALSE(entry(kOtherAddress, r));  // no device of its own
+             EXPECT_TRUE(entry(kAddress, r));
          }},
         {"active read", [&] { dongle->setActiveDevice(3); }, activeRead(), wire(0x2C95, {0x00, 0xFF}), 15005, 3, {}, {}},
         {"active select 2", {}, select(2), wire(0x2C95, {0x01, 0x02}), 15005, 2, {},
          [&] { EXPECT_EQ(dongle->activeDevice(), 2); }},
         {"remove",
-         [&] { dongle->setList(sim::DongleList::Paired, 1, {{kAddress, 0x05, 0x10, 0x20}}); },
+         [&] {
+             dongle->setList(sim::DongleList::Paired, 1, {{kAddress, 0x05, 0x10, 0x20}});
+             report(kOtherAddress, 0x06, 0);
+         },
          withAddress<LEARemovePairedRecordTask>(kAddress), wire(0x2C97, kAddress), 15007, 0, {},
          [&] {
              DzRemoteDeviceListRecord r;
@@ -216,11 +216,18 @@ TEST_F(LeaRemoteTest, FramesThatAreNotTheStatusAnswerAreLeftToOthers) {
     queue(withAddress<LEAGetDeviceStatusTask>(kAddress)(dongleHandle));
     ASSERT_TRUE(ctltest::eventually([&] { return sentFrames().size() == 1; }));
     const Bytes body = concat(kAddress, {0x05, 0x10, 0x20});
-    dev->queueFrame(0x00, sim::frame::indication(0x2C93, concat({0x00}, body)));  // an indication
-    dev->queueAnswer(0x05, sim::frame::response(0x2C93, 0x00, body));             // another prefix
-    dev->queueAnswer(0x00, sim::frame::response(0x2C94, 0x00, body));             // another id
+    const Bytes indication = sim::frame::indication(0x2C93, concat({0x00}, body));
+    dev->queueFrame(0x00, indication);                                 // an indication
+    dev->queueAnswer(0x05, sim::frame::response(0x2C93, 0x00, body));  // another prefix
+    dev->queueAnswer(0x00, sim::frame::response(0x2C94, 0x00, body));  // another id
     ASSERT_TRUE(ctltest::eventually([&] { return log->count("step = respParser parsed fail.") >= 3; }));
-    EXPECT_TRUE(results().empty());
+    // Only the indication reaches the host, as one nobody took.
+    const std::vector<Event> r = results();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].type, 20004);
+    Bytes message = indication;
+    message.resize(1024, 0x00);
+    EXPECT_EQ(r[0].rawMessage, message);
     EXPECT_TRUE(list().empty());
     EXPECT_EQ(control->windowCommandNames(), std::vector<std::string>{"VoveLEAGetDeviceStatus(0x0000)"});
 }
@@ -232,6 +239,7 @@ protected:
 
 TEST_F(LeaRemoteTimeoutTest, AnswersNamingAnotherAddressAreRefusedUntilTheTaskTimesOut) {
     report(kAddress, 0x05, 1);
+    dongle->setList(sim::DongleList::Paired, 1, {{kAddress, 0x05, 0x10, 0x20}});
     dongle->answerWrongAddress(true);
     struct Row {
         const char* what;
@@ -243,6 +251,10 @@ TEST_F(LeaRemoteTimeoutTest, AnswersNamingAnotherAddressAreRefusedUntilTheTaskTi
          "VoveLEAConnect(0x0000)connect address check fail. sendAddr=0xA1A2A3A4A5A6A7, respAddr=0xA1A2A3A4A5A6A8"},
         {"remove", withAddress<LEARemovePairedRecordTask>(kAddress),
          "VoveLEARemovePairedRecord(0x0000)device address check fail. sendAddr=0xA1A2A3A4A5A6A7, "
+         "respAddr=0xA1A2A3A4A5A6A8"},
+        // A known device's status names it: another command's answer is not this one's.
+        {"status", withAddress<LEAGetDeviceStatusTask>(kAddress),
+         "VoveLEAGetDeviceStatus(0x0000)device address check fail. sendAddr=0xA1A2A3A4A5A6A7, "
          "respAddr=0xA1A2A3A4A5A6A8"},
     };
     for (const Row& row : rows) {
