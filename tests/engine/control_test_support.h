@@ -50,18 +50,25 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             events_.push_back(std::move(e));
+            ++hooksRunning_;
+        }
+        if (hook_) hook_(copy);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --hooksRunning_;
         }
         cv_.notify_all();
-        if (hook_) hook_(copy);
     }
     std::vector<Event> events() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return events_;
     }
-    // Waits (bounded, as a safety net only) until pred holds for the events.
+    // Waits (bounded, as a safety net only) until pred holds for the events and no hook is still
+    // running: a hook may use the test's locals, which go when the wait returns.
     bool waitFor(const std::function<bool(const std::vector<Event>&)>& pred, int realMs = 10000) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, std::chrono::milliseconds(realMs), [&] { return pred(events_); });
+        return cv_.wait_for(lock, std::chrono::milliseconds(realMs),
+                            [&] { return hooksRunning_ == 0 && pred(events_); });
     }
     bool waitForCount(Event::Kind kind, int type, int status, size_t n, int realMs = 10000) {
         return waitFor([&](const std::vector<Event>& ev) { return count(ev, kind, type, status) >= n; }, realMs);
@@ -83,6 +90,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<Event> events_;
+    int hooksRunning_ = 0;
 };
 
 inline Recorder* gRecorder = nullptr;
