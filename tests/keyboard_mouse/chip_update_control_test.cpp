@@ -91,6 +91,10 @@ TEST_F(ChipUpdateControlTest, FailuresEndTheUpdateWithTheirRecord) {
          [] { return std::string("Device is  A/B Image DFU, but Bin file is Bootloader DFU."); }, false},
         {"planning stop", [&] { update->change([](sim::ChipUpdateSim::State& s) { s.activeArea = 3; }); },
          [] { return std::string("RU9275EraseTask(0x0100) working area error."); }, false},
+        {"area to write of size 0", [&] { useImage(ChipImageSpec(), false, [](ChipImage& f) { f.put32(f.area2(), 0); }); },
+         [] { return std::string("Bin file area out of range."); }, false},
+        {"area 1 of size 0, area 2 empty", [&] { useImage(ChipImageSpec(), false, [](ChipImage& f) { f.put32(f.area1(), 0); }); },
+         [] { return std::string("Bin file area out of range."); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +109,10 @@ TEST_F(ChipUpdateControlTest, FailuresEndTheUpdateWithTheirRecord) {
         EXPECT_EQ(framesOf(0x3002), 0u);
         EXPECT_EQ(framesOf(0x3003), 0u);
         EXPECT_EQ(countOf(10011, kStatusReboot), 0u);
+        // Nothing verified: nothing to commit.
+        ApplyNewFirmwareEx(kHandle, 50);
+        ASSERT_TRUE(waitRecord(10013, kStatusFail, kNoVerifiedImage));
+        EXPECT_EQ(framesOf(0x3004), 0u);
     }
 }
 

@@ -1,6 +1,7 @@
 // A keyboard/mouse device whose chip has its firmware-update side, and an image file named for
 // the handle whose areas fit the chip; helpers to wait for and count the update's records.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +36,14 @@ protected:
         update.reset();
         file.reset();
     }
-    // The image the host names, and a chip running area 1 whose area starts match it.
-    void useImage(const ChipImageSpec& s, bool bootloaderImage = false) {
+    // The image the host names (edit changes its bytes first), and a chip running area 1 whose
+    // area starts match it.
+    void useImage(const ChipImageSpec& s, bool bootloaderImage = false,
+                  const std::function<void(ChipImage&)>& edit = nullptr) {
         spec = s;
         spec.bootloader = bootloaderImage;
         image = std::make_unique<ChipImage>(spec);
+        if (edit) edit(*image);
         file = std::make_unique<TempFile>(image->bytes());
         update->change([&](sim::ChipUpdateSim::State& st) {
             st.activeArea = 1;

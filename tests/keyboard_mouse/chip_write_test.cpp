@@ -100,6 +100,13 @@ TEST(ChipImageCheck, TheImageMustFitTheChip) {
          },
          false, "Bin file area out of range."},
         {"bootloader area under 52 bytes", tinyBootArea, true, nullptr, nullptr, false, "Bin file area out of range."},
+        // An empty area would pass its checksum of nothing and be switched to.
+        {"area 2 to write, of size 0", ab, false, nullptr, [](ChipImage& f) { f.put32(f.area2(), 0); }, false,
+         "Bin file area out of range."},
+        {"area 1 of size 0: area 2 empty too", ab, false, nullptr, [](ChipImage& f) { f.put32(f.area1(), 0); }, false,
+         "Bin file area out of range."},
+        {"area 1 to write, area 2 of size 0", ab, false, [](RU9275ChipStatus& s) { s.code_area = 2; },
+         [](ChipImage& f) { f.put32(f.area2(), 0); }, true, ""},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +310,13 @@ TEST_F(ChipPlanningTest, EarlyStopsBuildNothing) {
              ChipImage broken(spec);
              broken.put32(broken.area2(), 0x7FFFFFFF);
              plan(broken, 1, false, spec);
+         },
+         "Bin file area out of range."},
+        {"area to write empty",
+         [&] {
+             ChipImage empty(spec);
+             empty.put32(empty.area1(), 0);
+             plan(empty, 2, false, spec);
          },
          "Bin file area out of range."},
     };
