@@ -152,11 +152,16 @@ TEST_F(ChipUpdateControlTest, CommitSwitchesToTheWrittenAreaOnlyAfterASuccess) {
 }
 
 TEST_F(ChipUpdateControlTest, ACommitWhileWritingOrAfterACancelIsRefused) {
+    // The chip leaves its first write unanswered: the writing cannot end before the commit.
+    sim::ChipFault silent;
+    silent.silent = true;
+    chip->setFault(0x3002, silent);
     StartDataTransferEx(kHandle);
-    ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3002) >= 2; }));
+    ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3002) >= 1; }));
     ApplyNewFirmwareEx(kHandle, 50);
     ASSERT_TRUE(waitRecord(10013, kStatusFail, kNoVerifiedImage));
     StopDataTransferEx(kHandle);
+    chip->clearFault(0x3002);
     ASSERT_TRUE(waitIdle());
     rec.clear();
     ApplyNewFirmwareEx(kHandle, 50);
@@ -167,25 +172,42 @@ TEST_F(ChipUpdateControlTest, ACommitWhileWritingOrAfterACancelIsRefused) {
 TEST_F(ChipUpdateControlTest, CancelDuringProgrammingStopsTheWritesAndAStartBeginsAgain) {
     StartDataTransferEx(kHandle);
     ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3002) >= 2; }));
-    StopDataTransferEx(kHandle);
+    size_t atCancel = 0;
+    size_t records = 0;
+    {
+        // Held, so that no answer moves the writing on between the cancel and the counts.
+        std::lock_guard<std::recursive_mutex> lock(fotaControl->taskMutex());
+        StopDataTransferEx(kHandle);
+        atCancel = dev->commands().size();
+        records = rec.events().size();
+        EXPECT_FALSE(fotaControl->getCurrentTask());
+        EXPECT_EQ(fotaControl->queuedTaskCount(), 0u);
+    }
     EXPECT_TRUE(log->contains("User Cancelled"));
     EXPECT_EQ(fotaControl->mIsUserCancel.load(), 1);
-    const size_t atCancel = dev->commands().size();
-    const size_t records = rec.events().size();
-    // A write the transmit thread had already taken may still reach the chip; nothing after it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const size_t frames = dev->commands().size();
-    EXPECT_LE(frames, atCancel + 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(dev->commands().size(), frames);
-    EXPECT_EQ(rec.events().size(), records);
     EXPECT_TRUE(waitIdle());
     EXPECT_EQ(countOf(10011, kStatusReboot), 0u);
 
-    dev->clearRecords();
+    // The next start's first frame goes out after whatever was on its way: between the cancel and
+    // it, at most the one write the transmit thread had already taken, and no record.
     StartDataTransferEx(kHandle);
-    ASSERT_TRUE(ctltest::eventually([&] { return !dev->commands().empty(); }));
-    EXPECT_EQ(sentFrames()[0], onChip({0x05, 0x5A, 0x02, 0x00, 0x00, 0x30}));
+    size_t restart = 0;
+    ASSERT_TRUE(ctltest::eventually([&] {
+        const std::vector<sim::SimFrame> frames = dev->commands();
+        for (size_t i = atCancel; i < frames.size(); ++i)
+            if (frames[i].cmdId() == 0x3000) {
+                restart = i;
+                return true;
+            }
+        return false;
+    }));
+    EXPECT_LE(restart, atCancel + 1);
+    for (size_t i = atCancel; i < restart; ++i) EXPECT_EQ(dev->commands()[i].cmdId(), 0x3002);
+    EXPECT_EQ(sentFrames()[restart], onChip({0x05, 0x5A, 0x02, 0x00, 0x00, 0x30}));
+    std::vector<Event> all = rec.events();
+    const std::vector<Event> after = recordsOf(std::vector<Event>(all.begin() + static_cast<std::ptrdiff_t>(records), all.end()));
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0].message, "9275_startDataTransfer");
     EXPECT_EQ(fotaControl->mIsUserCancel.load(), 0);
     ASSERT_TRUE(waitRecord(10011, kStatusReboot, "APP_INTEGRITY_CHECK_SUCCESS"));
 }
