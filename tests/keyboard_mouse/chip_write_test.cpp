@@ -293,6 +293,12 @@ TEST_F(ChipPlanningTest, EarlyStopsBuildNothing) {
     ChipImageSpec unaligned = spec;
     unaligned.bootloader = true;
     unaligned.area2Flash = 0x250100;
+    // The image with one word changed, planned on a chip running that area.
+    auto planEdited = [&](uint64_t at, uint32_t word, uint8_t codeArea) {
+        ChipImage edited(spec);
+        edited.put32(at, word);
+        plan(edited, codeArea, false, spec);
+    };
     const std::vector<Stop> stops = {
         {"working area 3", [&] { plan(image, 3, false, spec); }, "RU9275EraseTask(0x0100) working area error."},
         {"addresses differ",
@@ -305,20 +311,8 @@ TEST_F(ChipPlanningTest, EarlyStopsBuildNothing) {
         {"short file", [&] { plan(ChipImage([] { ChipImageSpec s; s.fileSize = 1000; return s; }()), 1, false, spec); },
          "File size too samll"},
         {"unaligned start", [&] { plan(ChipImage(unaligned), 1, true, unaligned); }, "Start address is not 4 KB aligned."},
-        {"area out of range",
-         [&] {
-             ChipImage broken(spec);
-             broken.put32(broken.area2(), 0x7FFFFFFF);
-             plan(broken, 1, false, spec);
-         },
-         "Bin file area out of range."},
-        {"area to write empty",
-         [&] {
-             ChipImage empty(spec);
-             empty.put32(empty.area1(), 0);
-             plan(empty, 2, false, spec);
-         },
-         "Bin file area out of range."},
+        {"area out of range", [&] { planEdited(image.area2(), 0x7FFFFFFF, 1); }, "Bin file area out of range."},
+        {"area to write empty", [&] { planEdited(image.area1(), 0, 2); }, "Bin file area out of range."},
     };
     for (const Stop& s : stops) {
         SCOPED_TRACE(s.name);
