@@ -254,7 +254,17 @@ TEST_F(ChipUpdateTimeoutTest, AnUnansweredEraseEndsTheUpdateAndLeavesTheDevicesR
     // Keyboard/mouse requests made while the erase waits for its answer: one runs, one waits.
     KBGetReportRate(kHandle);
     KBGetReportRate(kHandle);
-    ASSERT_TRUE(waitRecord(-1, kStatusTimeout, "RU9275_ERASE->ERASE_0x00002400(0x0100):RESPONSE_TIMEOUT timeout"));
+    // The result code the record names is the erase's last refusal: RESPONSE_TIMEOUT, or
+    // ERROR_STATUS when a stray frame reached it (a second answer to a status query resent on a
+    // loaded machine).
+    const std::string erase = "RU9275_ERASE->ERASE_0x00002400(0x0100):";
+    ASSERT_TRUE(rec.waitFor([&](const std::vector<Event>& ev) {
+        for (const Event& e : ev)
+            if (e.kind == Event::Api && e.type == -1 && e.status == kStatusTimeout &&
+                (e.message == erase + "RESPONSE_TIMEOUT timeout" || e.message == erase + "ERROR_STATUS timeout"))
+                return true;
+        return false;
+    }));
     EXPECT_TRUE(ctltest::eventually([&] { return countOf(30004, 0) == 2; }));
     EXPECT_GT(framesOf(0x3001), 1u);  // resent before the time-out
     EXPECT_TRUE(waitIdle());

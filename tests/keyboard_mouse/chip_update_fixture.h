@@ -2,6 +2,7 @@
 // the handle whose areas fit the chip; helpers to wait for and count the update's records.
 #pragma once
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ protected:
         SetDfuDeviceFilepathEx(kHandle, file->path().c_str());
     }
     bool waitRecord(int type, int status, const std::string& message = "", int realMs = 10000) {
-        return rec.waitFor(
+        const bool got = rec.waitFor(
             [&](const std::vector<Event>& ev) {
                 for (const Event& e : ev)
                     if (e.kind == Event::Api && e.type == type && e.status == status &&
@@ -62,6 +63,15 @@ protected:
                 return false;
             },
             realMs);
+        // What came instead, and the last log lines, for the fault to be found.
+        if (!got) {
+            for (const Event& e : rec.events())
+                std::cout << "record " << e.type << "/" << e.status << " " << e.message << std::endl;
+            const auto lines = log->lines();
+            for (size_t i = lines.size() > 300 ? lines.size() - 300 : 0; i < lines.size(); ++i)
+                std::cout << "log " << lines[i].first << " " << lines[i].second << std::endl;
+        }
+        return got;
     }
     bool waitIdle() {
         return ctltest::eventually([&] { return !fotaControl->getCurrentTask() && fotaControl->queuedTaskCount() == 0; });
