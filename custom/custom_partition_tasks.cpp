@@ -142,7 +142,9 @@ void CheckMcuIntegrityTask::genTaskCmdList() {
                 Sha256::update(sha, chunk.data(), static_cast<uint32_t>(got));
                 read += got;
             }
-            mImageReadWhole = read >= size.fileSize;
+            // An empty image is never one to commit, whatever digest the empty range has.
+            mImageReadWhole = size.fileSize != 0 && read >= size.fileSize;
+            if (size.fileSize == 0) LogSinkRegistry::logStep(handle, mName, "binFile is empty");
             std::fill(chunk.begin(), chunk.end(), 0xFF);
             for (uint64_t padded = read; padded < aligned;) {
                 const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), aligned - padded));

@@ -66,7 +66,8 @@ class CheckMcuIntegrityTask : public DazaruBaseTask {
 public:
     explicit CheckMcuIntegrityTask(uint16_t handle);
     ~CheckMcuIntegrityTask() override;
-    // Equal only when the whole image was read and the device's digest is the image's.
+    // Equal only when the whole image, not an empty one, was read and the device's digest is the
+    // image's.
     std::shared_ptr<BaseMessage> getResult() override;
     void genTaskCmdList() override;
 

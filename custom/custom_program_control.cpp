@@ -58,6 +58,10 @@ void DazaruCustomProgramControl::stopOnFail() {
 void DazaruCustomProgramControl::notifyAppListenerProgress(int, std::shared_ptr<DazaruBaseTask> task, int completed,
                                                            int total) {
     if (!task || total <= 0 || task->mName != nameWithHandle(kCustomProgramTaskRow.name, mHandle)) return;
+    // Every frame offered while the task runs comes here, taken or not: only a new count is news.
+    if (mProgressTask.lock() == task && mProgressCount == completed) return;
+    mProgressTask = task;
+    mProgressCount = completed;
     const float percent = static_cast<float>(completed) * 99.0f / static_cast<float>(total);
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(percent));
@@ -91,6 +95,11 @@ void DazaruCustomProgramControl::programCustomPartition(const std::string& image
     if (!size.opened) {
         deliver(McuUpdateResultType::IntegrityFail, EngineStatus::Cancel,
                 "programCustomPartition: image file cannot be opened.");
+        return;
+    }
+    // Its digest would be that of an empty range, which matches whatever the device holds.
+    if (size.fileSize == 0) {
+        deliver(McuUpdateResultType::IntegrityFail, EngineStatus::Cancel, "programCustomPartition: image file is empty.");
         return;
     }
     if (!size.fits) {

@@ -23,11 +23,11 @@ public:
     // Also stops a pending wait between the state checks.
     void destroy() override;
     void stopOnFail() override;
-    // The programming task's share of its commands, as a percentage of 99.
+    // The programming task's share of its commands, as a percentage of 99, once for each count.
     void notifyAppListenerProgress(int kind, std::shared_ptr<DazaruBaseTask> task, int completed, int total) override;
 
-    // Starts one update; refused (type 20001, STATUS_CANCEL) without an image, when the image
-    // would pass the top of the addresses, or while an earlier update has not ended.
+    // Starts one update; refused (type 20001, STATUS_CANCEL) without an image, with an empty one,
+    // when the image would pass the top of the addresses, or while an earlier update has not ended.
     void programCustomPartition(const std::string& imagePath, uint32_t partitionAddress, uint8_t storageType,
                                 uint8_t routeType);
     void commitMcuFw();
@@ -60,4 +60,7 @@ private:
     uint64_t mWaitGeneration = 0;
     // "Commit Ok" waits for the first state check's notice.
     bool mCommitOkPending = false;
+    // The count last reported and its task; under the task engine's lock, as the answer path calls.
+    std::weak_ptr<DazaruBaseTask> mProgressTask;
+    int mProgressCount = -1;
 };

@@ -114,6 +114,10 @@ void RU9275GetVersionTask::genTaskCmdList() {
     std::shared_ptr<KbmCmd> cmd = makeCmd();
     routeKbmCmd(*cmd, cmd->mName, static_cast<uint16_t>(mHandle));
     logLine(" CmdRecipient=" + std::to_string(cmd->mCmdRecipient));
+    if (mProbeWaitMs != 0) {
+        cmd->mMaxRetry = 0;
+        cmd->mTimeout = mProbeWaitMs;
+    }
     cmd->genVovePacket();
     mTaskCmdList.push_back(std::move(cmd));
 }

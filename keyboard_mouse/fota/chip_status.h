@@ -59,6 +59,10 @@ public:
     explicit RU9275GetVersionTask(uint16_t handle);
     void genTaskCmdList() override;
 
+    // Not 0 for a reconnection probe: its query goes out once and waits this long, as the next
+    // probe takes the place of a resend.
+    uint32_t mProbeWaitMs = 0;
+
 protected:
     std::shared_ptr<KbmCmd> makeCmd() const override;
     void decode(BaseMessage& record, const std::vector<uint8_t>& data) override;

@@ -29,10 +29,19 @@ std::shared_ptr<RU9275FotaData> chipData(int32_t handle) {
     return RU9275FotaDataMap::getInstance().getRU9275FotaData(static_cast<uint16_t>(handle));
 }
 
-// The file's areas inside the file, area 1 above 0x200000, and a bootloader chip's area long
-// enough for its CRC field.
-bool areasFit(const ChipImageLayout& l, uint64_t fileSize, bool bootloaderDevice) {
-    return l.areasInFile(fileSize) && (!bootloaderDevice || l.size2 >= kMinBootloaderArea);
+// The area the update writes: area 2 on a bootloader chip, else the one the chip does not run
+// from; 0 when it runs from neither.
+int targetArea(const RU9275ChipStatus& chip, bool bootloaderDevice) {
+    if (bootloaderDevice) return 2;
+    return chip.code_area == 1 ? 2 : chip.code_area == 2 ? 1 : 0;
+}
+
+// The file's areas inside the file, area 1 above 0x200000, the area to write not empty (its
+// checksum of nothing would pass and the chip be switched to it), and a bootloader chip's area
+// long enough for its CRC field.
+bool areasFit(const ChipImageLayout& l, uint64_t fileSize, bool bootloaderDevice, int target) {
+    const bool empty = (target == 1 && l.size1 == 0) || (target == 2 && l.size2 == 0);
+    return l.areasInFile(fileSize) && !empty && (!bootloaderDevice || l.size2 >= kMinBootloaderArea);
 }
 
 }  // namespace
@@ -132,7 +141,7 @@ bool RU9275EraseTask::checkBinFile(std::string& message) {
         message = "Start address of bin file and device are NOT match.";
         return false;
     }
-    if (!areasFit(l, file.size(), chipBootloader)) {
+    if (!areasFit(l, file.size(), chipBootloader, targetArea(chip, chipBootloader))) {
         line(h, "Bin file area out of range.", 0);
         message = "Bin file area out of range.";
         return false;
@@ -193,7 +202,7 @@ void RU9275EraseTask::genTaskCmdList() {
     const bool chipBootloader = chip.area1_start_address == kBootloaderMark;
     line(h, std::string("is_dut_bootloader=") + (chipBootloader ? "1" : "0"));
 
-    int target = 2;
+    const int target = targetArea(chip, chipBootloader);
     if (!chipBootloader) {
         const bool startsMatch = uint64_t{chip.area1_start_address} == l.area1 &&
                                  uint64_t{chip.area2_start_address} + kFlashToFileOffset == l.area2Address;
@@ -201,13 +210,12 @@ void RU9275EraseTask::genTaskCmdList() {
             line(h, "check_address not_match", 0);
             return fail("check_address not_match");
         }
-        if (chip.code_area != 1 && chip.code_area != 2) {
+        if (target == 0) {
             line(h, mName + " working area error.", 0);
             return fail(mName + " working area error.");
         }
-        target = chip.code_area == 1 ? 2 : 1;
     }
-    if (!areasFit(l, file.size(), chipBootloader)) {
+    if (!areasFit(l, file.size(), chipBootloader, target)) {
         line(h, "Bin file area out of range.", 0);
         return fail("Bin file area out of range.");
     }

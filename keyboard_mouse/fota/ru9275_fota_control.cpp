@@ -37,6 +37,8 @@ constexpr int32_t kTypeLinkChange = FotaResultType::TaskStart;
 constexpr int kReconnectPauseMs = 1000;
 constexpr uint32_t kReconnectPeriodMs = 2000;
 constexpr uint32_t kMaxReconnectCount = 10;
+// Longer than a period: the next tick's probe always takes the place of an unanswered one.
+constexpr uint32_t kProbeWaitMs = 2 * kReconnectPeriodMs;
 constexpr uint32_t kCisBlePeriodMs = 2000;
 constexpr int kCisBlePauseMs = 100;
 constexpr uint32_t kMaxCisBleCount = 10;
@@ -256,10 +258,22 @@ void DazaruRU9275FotaControl::StopReconnectTimerTask() {
     logStep("StopReconnectTimerTask()");
     locked("StopReconnectTimerTask", [&] {
         mReconnectTimerId = 0;
+        // Left out, it would hold up the tasks queued behind it until its time-out drops them.
+        dropProbe();
         if (!mReconnectTimer) return;
         mReconnectTimer->stopTimer();
         mReconnectTimer.reset();
     });
+}
+
+void DazaruRU9275FotaControl::dropProbe() {
+    std::lock_guard<std::recursive_mutex> lock(taskMutex());
+    const std::shared_ptr<DazaruBaseTask> probe = mProbe.lock();
+    mProbe.reset();
+    if (!probe || getCurrentTask() != probe) return;
+    logStep("dropProbe(): the unanswered probe is dropped");
+    stopRspTimer();
+    clearResource();
 }
 
 void DazaruRU9275FotaControl::onReconnectTick(uint64_t timer) {
@@ -278,8 +292,9 @@ void DazaruRU9275FotaControl::onReconnectTick(uint64_t timer) {
     }
     if (count > kMaxReconnectCount) {
         logStep("Error, reconnect count = " + std::to_string(count - 1) + " is out of expectation");
-        deliver(FotaResultType::Reconnect, EngineStatus::Fail, "REBOOT_FAIL");
+        // Stopped first: what the host starts on the record must not go with the last probe.
         StopReconnectTimerTask();
+        deliver(FotaResultType::Reconnect, EngineStatus::Fail, "REBOOT_FAIL");
         return;
     }
     reOpenRemoteDevice();
@@ -287,8 +302,13 @@ void DazaruRU9275FotaControl::onReconnectTick(uint64_t timer) {
 
 void DazaruRU9275FotaControl::reOpenRemoteDevice() {
     logStep("reOpenRemoteDevice()");
+    std::lock_guard<std::recursive_mutex> lock(taskMutex());
+    // Each probe goes out in its own tick: one still unanswered makes way for it.
+    dropProbe();
     auto probe = std::make_shared<RU9275GetVersionTask>(mHandle);
+    probe->mProbeWaitMs = kProbeWaitMs;
     probe->mCompletion = callback(&DazaruRU9275FotaControl::checkReconnection);
+    mProbe = probe;
     addTask(probe);
     std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
     deliver(FotaResultType::Reconnect, EngineStatus::Notify,

@@ -50,7 +50,8 @@ public:
 
     // The reconnection after the area switch: a timer probes the restarting chip with version
     // queries until it answers (10008 "Connect OK", "DFU SUCCESS") or ten probes went out
-    // (10007 "REBOOT_FAIL").
+    // (10007 "REBOOT_FAIL"). Each tick's probe takes the place of one still unanswered, and a
+    // stop drops it too.
     void StartReconnectTimerTask();
     void StopReconnectTimerTask();
     void reOpenRemoteDevice();
@@ -83,6 +84,10 @@ private:
     // A started timer whose ticks reach this control through a weak pointer.
     std::unique_ptr<TimerThread> startedTimer(void (DazaruRU9275FotaControl::*tick)(uint64_t), uint64_t timer,
                                               uint32_t periodMs);
+    // Drops the last probe when it is still the current task, with whatever waits behind it.
+    void dropProbe();
+    // Guarded by the control mutex: the last probe of the reconnection.
+    std::weak_ptr<DazaruBaseTask> mProbe;
     // Guarded by the control mutex: the identity of the running timer, 0 when none.
     uint64_t mReconnectTimerId = 0;
     uint64_t mCisBleTimerId = 0;

@@ -273,12 +273,13 @@ TEST(CustomPartitionTasks, EachIntegrityTaskJudgesByItsOwnImage) {
     EXPECT_STREQ(verdictB->message, "Check Integrity fail");
 }
 
-TEST(CustomPartitionTasks, AnImageNotReadWholeOrNoRecordNeverJudgesEqual) {
+TEST(CustomPartitionTasks, AnEmptyOrUnreadImageOrNoRecordNeverJudgesEqual) {
     freshRecord();
     Sha256 sha;
     uint8_t emptyDigest[32];
     Sha256::final(sha, emptyDigest);
-    for (const std::string& path : {std::string(), TempImage::missingPath()}) {
+    TempImage empty(Bytes{});
+    for (const std::string& path : {std::string(), TempImage::missingPath(), empty.path()}) {
         SCOPED_TRACE(path);
         auto task = integrityTask(requestFor(path));
         int calls = 0;

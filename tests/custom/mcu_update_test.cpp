@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,9 +123,15 @@ protected:
     std::shared_ptr<sim::McuUpdateService> mcu;
 };
 
-TEST_F(McuUpdateTest, ProgressCountsOnlyTheProgrammingCommandsAndNeverReaches100) {
+TEST_F(McuUpdateTest, ProgressCountsOnlyTheProgrammingCommandsOnceEachAndNeverReaches100) {
     TempImage image(fourCommandImage());
     mcu->update([](sim::McuState& s) { s.states = {0}; });
+    // A frame that no command takes, while the programming runs, is no progress.
+    auto sent = std::make_shared<std::atomic<bool>>(false);
+    rec.hook_ = [sent, device = dev](const Event& e) {
+        if (e.kind == Event::Api && e.type == FotaResultType::Progress && !sent->exchange(true))
+            device->queueFrame(0x00, sim::frame::indication(0x0F0F, {0x01}));
+    };
     programCustomPartition(image.path().c_str(), kPartition, 1, 0);
     ASSERT_TRUE(waitRecord(McuUpdateResultType::UpdateOk, EngineStatus::Success));
     std::vector<std::string> progress;
@@ -237,6 +244,7 @@ TEST_F(McuUpdateTest, ADifferentDigestOrARefusedCommitStopsBeforeTheStateChecks)
 TEST_F(McuUpdateTest, RequestsThatCannotRunAreRefusedUpFront) {
     TempImage image(fourCommandImage());
     TempImage twoBlocks(TempImage::pattern(8192, 1));
+    TempImage empty(Bytes{});
     struct RefusalCase {
         const char* what;
         const char* path;
@@ -248,6 +256,8 @@ TEST_F(McuUpdateTest, RequestsThatCannotRunAreRefusedUpFront) {
         {"null path", nullptr, kPartition, "programCustomPartition: image file cannot be opened."},
         {"empty path", "", kPartition, "programCustomPartition: image file cannot be opened."},
         {"no such file", missing.c_str(), kPartition, "programCustomPartition: image file cannot be opened."},
+        // An empty range's digest would match and the MCU be committed with nothing.
+        {"empty file", empty.path().c_str(), kPartition, "programCustomPartition: image file is empty."},
         {"past 0xFFFFFFFF", twoBlocks.path().c_str(), 0xFFFFF000, "programCustomPartition: image does not fit the address range."},
     };
     for (const RefusalCase& c : cases) {

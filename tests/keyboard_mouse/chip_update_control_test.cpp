@@ -91,6 +91,10 @@ TEST_F(ChipUpdateControlTest, FailuresEndTheUpdateWithTheirRecord) {
          [] { return std::string("Device is  A/B Image DFU, but Bin file is Bootloader DFU."); }, false},
         {"planning stop", [&] { update->change([](sim::ChipUpdateSim::State& s) { s.activeArea = 3; }); },
          [] { return std::string("RU9275EraseTask(0x0100) working area error."); }, false},
+        {"area to write of size 0", [&] { useImage(ChipImageSpec(), false, [](ChipImage& f) { f.put32(f.area2(), 0); }); },
+         [] { return std::string("Bin file area out of range."); }, false},
+        {"area 1 of size 0, area 2 empty", [&] { useImage(ChipImageSpec(), false, [](ChipImage& f) { f.put32(f.area1(), 0); }); },
+         [] { return std::string("Bin file area out of range."); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +109,10 @@ TEST_F(ChipUpdateControlTest, FailuresEndTheUpdateWithTheirRecord) {
         EXPECT_EQ(framesOf(0x3002), 0u);
         EXPECT_EQ(framesOf(0x3003), 0u);
         EXPECT_EQ(countOf(10011, kStatusReboot), 0u);
+        // Nothing verified: nothing to commit.
+        ApplyNewFirmwareEx(kHandle, 50);
+        ASSERT_TRUE(waitRecord(10013, kStatusFail, kNoVerifiedImage));
+        EXPECT_EQ(framesOf(0x3004), 0u);
     }
 }
 
@@ -144,11 +152,16 @@ TEST_F(ChipUpdateControlTest, CommitSwitchesToTheWrittenAreaOnlyAfterASuccess) {
 }
 
 TEST_F(ChipUpdateControlTest, ACommitWhileWritingOrAfterACancelIsRefused) {
+    // The chip leaves its first write unanswered: the writing cannot end before the commit.
+    sim::ChipFault silent;
+    silent.silent = true;
+    chip->setFault(0x3002, silent);
     StartDataTransferEx(kHandle);
-    ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3002) >= 2; }));
+    ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3002) >= 1; }));
     ApplyNewFirmwareEx(kHandle, 50);
     ASSERT_TRUE(waitRecord(10013, kStatusFail, kNoVerifiedImage));
     StopDataTransferEx(kHandle);
+    chip->clearFault(0x3002);
     ASSERT_TRUE(waitIdle());
     rec.clear();
     ApplyNewFirmwareEx(kHandle, 50);
@@ -159,25 +172,42 @@ TEST_F(ChipUpdateControlTest, ACommitWhileWritingOrAfterACancelIsRefused) {
 TEST_F(ChipUpdateControlTest, CancelDuringProgrammingStopsTheWritesAndAStartBeginsAgain) {
     StartDataTransferEx(kHandle);
     ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3002) >= 2; }));
-    StopDataTransferEx(kHandle);
+    size_t atCancel = 0;
+    size_t records = 0;
+    {
+        // Held, so that no answer moves the writing on between the cancel and the counts.
+        std::lock_guard<std::recursive_mutex> lock(fotaControl->taskMutex());
+        StopDataTransferEx(kHandle);
+        atCancel = dev->commands().size();
+        records = rec.events().size();
+        EXPECT_FALSE(fotaControl->getCurrentTask());
+        EXPECT_EQ(fotaControl->queuedTaskCount(), 0u);
+    }
     EXPECT_TRUE(log->contains("User Cancelled"));
     EXPECT_EQ(fotaControl->mIsUserCancel.load(), 1);
-    const size_t atCancel = dev->commands().size();
-    const size_t records = rec.events().size();
-    // A write the transmit thread had already taken may still reach the chip; nothing after it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const size_t frames = dev->commands().size();
-    EXPECT_LE(frames, atCancel + 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(dev->commands().size(), frames);
-    EXPECT_EQ(rec.events().size(), records);
     EXPECT_TRUE(waitIdle());
     EXPECT_EQ(countOf(10011, kStatusReboot), 0u);
 
-    dev->clearRecords();
+    // The next start's first frame goes out after whatever was on its way: between the cancel and
+    // it, at most the one write the transmit thread had already taken, and no record.
     StartDataTransferEx(kHandle);
-    ASSERT_TRUE(ctltest::eventually([&] { return !dev->commands().empty(); }));
-    EXPECT_EQ(sentFrames()[0], onChip({0x05, 0x5A, 0x02, 0x00, 0x00, 0x30}));
+    size_t restart = 0;
+    ASSERT_TRUE(ctltest::eventually([&] {
+        const std::vector<sim::SimFrame> frames = dev->commands();
+        for (size_t i = atCancel; i < frames.size(); ++i)
+            if (frames[i].cmdId() == 0x3000) {
+                restart = i;
+                return true;
+            }
+        return false;
+    }));
+    EXPECT_LE(restart, atCancel + 1);
+    for (size_t i = atCancel; i < restart; ++i) EXPECT_EQ(dev->commands()[i].cmdId(), 0x3002);
+    EXPECT_EQ(sentFrames()[restart], onChip({0x05, 0x5A, 0x02, 0x00, 0x00, 0x30}));
+    std::vector<Event> all = rec.events();
+    const std::vector<Event> after = recordsOf(std::vector<Event>(all.begin() + static_cast<std::ptrdiff_t>(records), all.end()));
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0].message, "9275_startDataTransfer");
     EXPECT_EQ(fotaControl->mIsUserCancel.load(), 0);
     ASSERT_TRUE(waitRecord(10011, kStatusReboot, "APP_INTEGRITY_CHECK_SUCCESS"));
 }
@@ -224,7 +254,17 @@ TEST_F(ChipUpdateTimeoutTest, AnUnansweredEraseEndsTheUpdateAndLeavesTheDevicesR
     // Keyboard/mouse requests made while the erase waits for its answer: one runs, one waits.
     KBGetReportRate(kHandle);
     KBGetReportRate(kHandle);
-    ASSERT_TRUE(waitRecord(-1, kStatusTimeout, "RU9275_ERASE->ERASE_0x00002400(0x0100):RESPONSE_TIMEOUT timeout"));
+    // The result code the record names is the erase's last refusal: RESPONSE_TIMEOUT, or
+    // ERROR_STATUS when a stray frame reached it (a second answer to a status query resent on a
+    // loaded machine).
+    const std::string erase = "RU9275_ERASE->ERASE_0x00002400(0x0100):";
+    ASSERT_TRUE(rec.waitFor([&](const std::vector<Event>& ev) {
+        for (const Event& e : ev)
+            if (e.kind == Event::Api && e.type == -1 && e.status == kStatusTimeout &&
+                (e.message == erase + "RESPONSE_TIMEOUT timeout" || e.message == erase + "ERROR_STATUS timeout"))
+                return true;
+        return false;
+    }));
     EXPECT_TRUE(ctltest::eventually([&] { return countOf(30004, 0) == 2; }));
     EXPECT_GT(framesOf(0x3001), 1u);  // resent before the time-out
     EXPECT_TRUE(waitIdle());

@@ -1,6 +1,8 @@
 // A keyboard/mouse device whose chip has its firmware-update side, and an image file named for
 // the handle whose areas fit the chip; helpers to wait for and count the update's records.
 #pragma once
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +37,14 @@ protected:
         update.reset();
         file.reset();
     }
-    // The image the host names, and a chip running area 1 whose area starts match it.
-    void useImage(const ChipImageSpec& s, bool bootloaderImage = false) {
+    // The image the host names (edit changes its bytes first), and a chip running area 1 whose
+    // area starts match it.
+    void useImage(const ChipImageSpec& s, bool bootloaderImage = false,
+                  const std::function<void(ChipImage&)>& edit = nullptr) {
         spec = s;
         spec.bootloader = bootloaderImage;
         image = std::make_unique<ChipImage>(spec);
+        if (edit) edit(*image);
         file = std::make_unique<TempFile>(image->bytes());
         update->change([&](sim::ChipUpdateSim::State& st) {
             st.activeArea = 1;
@@ -49,7 +54,7 @@ protected:
         SetDfuDeviceFilepathEx(kHandle, file->path().c_str());
     }
     bool waitRecord(int type, int status, const std::string& message = "", int realMs = 10000) {
-        return rec.waitFor(
+        const bool got = rec.waitFor(
             [&](const std::vector<Event>& ev) {
                 for (const Event& e : ev)
                     if (e.kind == Event::Api && e.type == type && e.status == status &&
@@ -58,6 +63,15 @@ protected:
                 return false;
             },
             realMs);
+        // What came instead, and the last log lines, for the fault to be found.
+        if (!got) {
+            for (const Event& e : rec.events())
+                std::cout << "record " << e.type << "/" << e.status << " " << e.message << std::endl;
+            const auto lines = log->lines();
+            for (size_t i = lines.size() > 300 ? lines.size() - 300 : 0; i < lines.size(); ++i)
+                std::cout << "log " << lines[i].first << " " << lines[i].second << std::endl;
+        }
+        return got;
     }
     bool waitIdle() {
         return ctltest::eventually([&] { return !fotaControl->getCurrentTask() && fotaControl->queuedTaskCount() == 0; });

@@ -1,11 +1,13 @@
 // The chip update's two timed waits: the reconnection after the commit, which probes the
 // restarting chip with version queries, and the wait for the device's link change before the
-// image is written. Library time runs faster; pauses go through the library's clock.
+// image is written. Library time runs faster. A tick that must not come is ruled out by its
+// timer being gone, not by waiting a while.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,12 +60,8 @@ protected:
         control.reset();
         device.reset();
         CloseDazaruSDKEx();
+        // Gone, its timers were stopped, and no tick holds it: none can come.
         ASSERT_TRUE(ctltest::eventually([&] { return gone.expired(); }));
-        const size_t seen = rec.events().size();
-        const size_t frames = dev->commands().size();
-        wait(3);
-        EXPECT_EQ(rec.events().size(), seen);
-        EXPECT_EQ(dev->commands().size(), frames);
     }
     // The records of these types, in order.
     std::vector<Rec> recordsOfTypes(std::initializer_list<int> types) const {
@@ -92,15 +90,21 @@ protected:
         if (!first || !second) return -1;
         return (second->ticks - first->ticks) / platform::kTicksPerMs;
     }
-    // Waits some timer periods of library time: long enough for a tick that should not come.
-    static void wait(int periods) { platform::sleepMs(periods * kPeriodMs); }
+    // Whether the timer is gone: under the control mutex, which every tick takes, so none comes.
+    bool reconnectTimerGone() const {
+        std::lock_guard<std::recursive_mutex> lock(fotaControl->taskMutex());
+        return !fotaControl->mReconnectTimer;
+    }
+    bool cisTimerGone() const {
+        std::lock_guard<std::recursive_mutex> lock(fotaControl->taskMutex());
+        return !fotaControl->mCisBleTimer;
+    }
     uint32_t cisCounter() const {
         std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(kHandle);
         return fota ? fota->mCounterOfCIS2LE.load() : 0;
     }
 
     std::vector<Event> events_;
-    std::atomic<bool> backAtTheTenth_{false};
 };
 
 void expectRecords(const std::vector<Rec>& got, const std::vector<Rec>& want) {
@@ -133,10 +137,8 @@ TEST_F(ChipTimersTest, AChipBackAtTheFirstProbeEndsTheUpdateAtTheNextTick) {
     EXPECT_EQ(countOf(30025, 0), 0u);  // the probe reports nothing itself
     EXPECT_TRUE(log->contains("checkReconnection()"));
     EXPECT_TRUE(log->contains(", StartReconnectTimerTask.locking"));
-    // The timer is gone: no later tick.
-    const size_t seen = rec.events().size();
-    wait(3);
-    EXPECT_EQ(rec.events().size(), seen);
+    // The tick that ended the update stopped its timer: no later tick.
+    EXPECT_TRUE(reconnectTimerGone());
     EXPECT_FALSE(log->contains("CounterOfReconnect=3"));
     EXPECT_EQ(framesOf(0x3000), 1u);
 }
@@ -144,29 +146,32 @@ TEST_F(ChipTimersTest, AChipBackAtTheFirstProbeEndsTheUpdateAtTheNextTick) {
 TEST_F(ChipTimersTest, TenProbesDecideTheEnd) {
     struct Case {
         const char* name;
-        bool backAtTheTenth;
+        int silentProbes;  // status queries the restarting chip leaves unanswered (-1: all)
         std::vector<Rec> ending;
         const char* lastTickLine;
     };
     const std::vector<Case> cases = {
-        {"never back", false, {{10007, kStatusFail, "REBOOT_FAIL"}}, "Error, reconnect count = 10 is out of expectation"},
-        {"back at the tenth probe", true,
+        {"never back", -1, {{10007, kStatusFail, "REBOOT_FAIL"}}, "Error, reconnect count = 10 is out of expectation"},
+        {"back at the tenth probe", 9,
          {{10008, kStatusConnect, "Connect OK"}, {10008, kStatusDfuSuccess, "DFU SUCCESS"}}, "checkReconnection()"},
     };
-    // An unanswered probe stays out for its resends, and later probes wait behind it: for the
-    // tenth probe to go out on its own, whatever is out when the ninth is announced is dropped,
-    // and the chip answers from then on.
-    rec.hook_ = [this](const Event& e) {
-        if (!backAtTheTenth_ || e.kind != Event::Api || e.message != "Reconnect 9...") return;
-        fotaControl->cancelFota();
-        update->change([](sim::ChipUpdateSim::State& s) { s.probesLeft = 0; });
+    // At each tick's notice, the probes of the ticks before it have reached the chip.
+    auto probesAtNotice = std::make_shared<std::vector<size_t>>();
+    auto noticeMutex = std::make_shared<std::mutex>();
+    rec.hook_ = [this, probesAtNotice, noticeMutex](const Event& e) {
+        if (e.kind != Event::Api || e.type != 10007 || e.status != kStatusNotify) return;
+        std::lock_guard<std::mutex> lock(*noticeMutex);
+        probesAtNotice->push_back(framesOf(0x3000));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         useImage(ChipImageSpec());
-        update->change([&](sim::ChipUpdateSim::State& s) { s.restartProbes = -1; });
+        update->change([&](sim::ChipUpdateSim::State& s) { s.restartProbes = c.silentProbes; });
         log->clear();
-        backAtTheTenth_ = c.backAtTheTenth;
+        {
+            std::lock_guard<std::mutex> lock(*noticeMutex);
+            probesAtNotice->clear();
+        }
         commit();
         ASSERT_TRUE(waitRecord(c.ending.back().type, c.ending.back().status, c.ending.back().message, 30000));
         std::vector<Rec> want = {{10007, kStatusReconnect, "Start to reconnect"}};
@@ -175,13 +180,20 @@ TEST_F(ChipTimersTest, TenProbesDecideTheEnd) {
         expectRecords(recordsOfTypes({10007, 10008}), want);
         EXPECT_TRUE(log->contains("CounterOfReconnect=11"));
         EXPECT_TRUE(log->contains(c.lastTickLine));
-        const size_t seen = recordsOfTypes({10007, 10008}).size();
-        wait(3);
-        EXPECT_EQ(recordsOfTypes({10007, 10008}).size(), seen);
+        // One status query a tick, each sent once: no resend, no time-out.
+        EXPECT_EQ(framesOf(0x3000), 10u);
+        EXPECT_EQ(countOf(10002, kStatusNotify), 0u);
+        EXPECT_EQ(countOf(-1, kStatusTimeout), 0u);
+        {
+            std::lock_guard<std::mutex> lock(*noticeMutex);
+            ASSERT_EQ(probesAtNotice->size(), 10u);
+            for (size_t i = 0; i < probesAtNotice->size(); ++i) EXPECT_GE((*probesAtNotice)[i], i) << "notice " << i + 1;
+        }
+        // The last tick stopped the timer, and nothing of the reconnection is left to run.
+        EXPECT_TRUE(reconnectTimerGone());
         EXPECT_FALSE(log->contains("CounterOfReconnect=12"));
-        backAtTheTenth_ = false;
+        EXPECT_TRUE(waitIdle());
         update->change([](sim::ChipUpdateSim::State& s) { s.restartProbes = 0; s.probesLeft = 0; });
-        ASSERT_TRUE(waitIdle());
     }
 }
 
@@ -190,25 +202,38 @@ TEST_F(ChipTimersTest, ACancelDropsTheQueuedProbeAndTheNextTickQueuesAnother) {
     commit();
     ASSERT_TRUE(waitRecord(10007, kStatusNotify, "Reconnect 1..."));
     ASSERT_TRUE(ctltest::eventually([&] { return framesOf(0x3000) >= 1; }));
-    StopDataTransferEx(kHandle);
-    EXPECT_FALSE(fotaControl->getCurrentTask());
-    EXPECT_EQ(fotaControl->queuedTaskCount(), 0u);
-    const size_t probes = framesOf(0x3000);
+    {
+        // Held, as every tick takes it: the next tick cannot queue its probe before the checks.
+        std::lock_guard<std::recursive_mutex> lock(fotaControl->taskMutex());
+        StopDataTransferEx(kHandle);
+        EXPECT_FALSE(fotaControl->getCurrentTask());
+        EXPECT_EQ(fotaControl->queuedTaskCount(), 0u);
+    }
     ASSERT_TRUE(waitRecord(10007, kStatusNotify, "Reconnect 2..."));
-    EXPECT_TRUE(ctltest::eventually([&] { return framesOf(0x3000) > probes; }));
+    EXPECT_TRUE(ctltest::eventually([&] { return framesOf(0x3000) >= 2; }));
     EXPECT_EQ(countOf(10007, kStatusFail), 0u);
 }
 
 TEST_F(ChipTimersTest, TwoCommitsInARowLeaveOneTimer) {
+    // The chip stays silent until the second switch has been answered: however late that is, the
+    // first timer cannot end the update (its probes go unanswered, and after the chip is back it
+    // is replaced within half a period).
+    auto switches = std::make_shared<std::atomic<int>>(0);
+    rec.hook_ = [this, switches](const Event& e) {
+        if (e.kind == Event::Api && e.message == "Start to reconnect" && ++*switches == 2)
+            update->change([](sim::ChipUpdateSim::State& s) { s.restartProbes = 0; s.probesLeft = 0; });
+    };
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         useImage(ChipImageSpec());
         runUpdate();
         rec.clear();
+        *switches = 0;
+        update->change([](sim::ChipUpdateSim::State& s) { s.restartProbes = -1; });
         ApplyNewFirmwareEx(kHandle, 50);
         ApplyNewFirmwareEx(kHandle, 50);
         ASSERT_TRUE(waitRecord(10008, kStatusDfuSuccess, "DFU SUCCESS"));
-        wait(3);
+        EXPECT_TRUE(reconnectTimerGone());
         EXPECT_EQ(countMessage("Start to reconnect"), 2u);
         EXPECT_EQ(countMessage("Connect OK"), 1u);
         EXPECT_EQ(countMessage("DFU SUCCESS"), 1u);
@@ -220,11 +245,11 @@ TEST_F(ChipTimersTest, AStartDuringTheReconnectionEndsTheOldRun) {
     update->change([](sim::ChipUpdateSim::State& s) { s.restartProbes = -1; });
     commit();
     ASSERT_TRUE(waitRecord(10007, kStatusNotify, "Reconnect 1..."));
-    // The chip is back and the probe under way will be answered, but a new update has begun.
+    // The chip is back, but a new update has begun: the reconnection ends, its probe with it.
     update->change([](sim::ChipUpdateSim::State& s) { s.probesLeft = 0; });
     StartDataTransferEx(kHandle);
     ASSERT_TRUE(waitRecord(10011, kStatusReboot, "APP_INTEGRITY_CHECK_SUCCESS", 30000));
-    wait(3);
+    EXPECT_TRUE(reconnectTimerGone());
     EXPECT_EQ(countMessage("Connect OK"), 0u);
     EXPECT_EQ(countMessage("DFU SUCCESS"), 0u);
 }
@@ -284,11 +309,10 @@ TEST_F(ChipTimersTest, TheWriteWaitsUntilTheDeviceIsReadyOnItsNewLink) {
             EXPECT_TRUE(log->contains("Error, the No Resp Count of cis2ble = 10 is out of expectation"));
             EXPECT_EQ(framesOf(0x3001), 0u);
         }
-        const size_t seen = rec.events().size();
-        wait(3);
-        EXPECT_EQ(rec.events().size(), seen);
-        EXPECT_EQ(update->state().readyQueries, c.notices);
+        // The wait's last tick stopped its timer: no later query.
+        EXPECT_TRUE(cisTimerGone());
         ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(update->state().readyQueries, c.notices);
     }
 }
 
@@ -300,21 +324,42 @@ TEST_F(ChipTimersTest, ACancelOrAClosedBusEndsTheWaitSilently) {
     };
     const std::vector<Case> cases = {
         {"cancel", [] { StopDataTransferEx(kHandle); }, "User cancel, so stop the cis2ble task"},
-        {"bus closed", [&] { dev->unplug(); }, "Device is disconnected, so stop the cis2ble task"},
+        // Closed for the library once its reading thread has found the device gone.
+        {"bus closed",
+         [this] {
+             dev->unplug();
+             ctltest::eventually([this] { return !fotaControl->mHost->isOpened(); });
+         },
+         "Device is disconnected, so stop the cis2ble task"},
     };
     setLinkChange(1);
     update->change([](sim::ChipUpdateSim::State& s) { s.changeQueries = -1; });
+    // Done within the first tick's notice, which holds the control mutex: before the second tick.
+    auto act = std::make_shared<std::function<void()>>();
+    auto actMutex = std::make_shared<std::mutex>();
+    rec.hook_ = [act, actMutex](const Event& e) {
+        if (e.kind != Event::Api || e.message != "CounterOfCIS2LE=1") return;
+        std::lock_guard<std::mutex> lock(*actMutex);
+        if (*act) (*act)();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rec.clear();
         log->clear();
+        {
+            std::lock_guard<std::mutex> lock(*actMutex);
+            *act = c.act;
+        }
         StartDataTransferEx(kHandle);
         ASSERT_TRUE(waitRecord(10001, kStatusNotify, "CounterOfCIS2LE=1"));
-        c.act();
         ASSERT_TRUE(ctltest::eventually([&] { return log->contains("mCisBleTimer set stop #1"); }));
+        {
+            std::lock_guard<std::mutex> lock(*actMutex);
+            *act = nullptr;
+        }
         EXPECT_TRUE(log->contains(c.line));
+        EXPECT_TRUE(cisTimerGone());
         EXPECT_EQ(cisCounter(), 1u);
-        wait(3);
         EXPECT_EQ(countMessage("CounterOfCIS2LE=2"), 0u);
         EXPECT_EQ(countMessage("Change_CIS2LE_FAIL"), 0u);
         EXPECT_EQ(countMessage("LE connection OK"), 0u);
@@ -323,10 +368,14 @@ TEST_F(ChipTimersTest, ACancelOrAClosedBusEndsTheWaitSilently) {
 
 TEST_F(ChipTimersTest, AWaitStartedTwiceKeepsOneTimer) {
     update->change([](sim::ChipUpdateSim::State& s) { s.changeQueriesLeft = -1; });
-    fotaControl->startCisBleTimerTask();
-    EXPECT_TRUE(log->contains("mCisBleTimer is nullptr"));
-    EXPECT_FALSE(log->contains("mCisBleTimer set stop #1"));
-    fotaControl->startCisBleTimerTask();
+    {
+        // Held, as every tick takes it: the first timer cannot tick between the two starts.
+        std::lock_guard<std::recursive_mutex> lock(fotaControl->taskMutex());
+        fotaControl->startCisBleTimerTask();
+        EXPECT_TRUE(log->contains("mCisBleTimer is nullptr"));
+        EXPECT_FALSE(log->contains("mCisBleTimer set stop #1"));
+        fotaControl->startCisBleTimerTask();
+    }
     EXPECT_TRUE(log->contains("mCisBleTimer set stop #1"));
     EXPECT_TRUE(log->contains(", startCisBleTimerTask.exit_lock"));
     EXPECT_TRUE(log->contains(", stopCisBleTimerTask.exit_lock"));

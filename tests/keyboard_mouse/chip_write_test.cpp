@@ -100,6 +100,13 @@ TEST(ChipImageCheck, TheImageMustFitTheChip) {
          },
          false, "Bin file area out of range."},
         {"bootloader area under 52 bytes", tinyBootArea, true, nullptr, nullptr, false, "Bin file area out of range."},
+        // An empty area would pass its checksum of nothing and be switched to.
+        {"area 2 to write, of size 0", ab, false, nullptr, [](ChipImage& f) { f.put32(f.area2(), 0); }, false,
+         "Bin file area out of range."},
+        {"area 1 of size 0: area 2 empty too", ab, false, nullptr, [](ChipImage& f) { f.put32(f.area1(), 0); }, false,
+         "Bin file area out of range."},
+        {"area 1 to write, area 2 of size 0", ab, false, [](RU9275ChipStatus& s) { s.code_area = 2; },
+         [](ChipImage& f) { f.put32(f.area2(), 0); }, true, ""},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +293,12 @@ TEST_F(ChipPlanningTest, EarlyStopsBuildNothing) {
     ChipImageSpec unaligned = spec;
     unaligned.bootloader = true;
     unaligned.area2Flash = 0x250100;
+    // The image with one word changed, planned on a chip running that area.
+    auto planEdited = [&](uint64_t at, uint32_t word, uint8_t codeArea) {
+        ChipImage edited(spec);
+        edited.put32(at, word);
+        plan(edited, codeArea, false, spec);
+    };
     const std::vector<Stop> stops = {
         {"working area 3", [&] { plan(image, 3, false, spec); }, "RU9275EraseTask(0x0100) working area error."},
         {"addresses differ",
@@ -298,13 +311,8 @@ TEST_F(ChipPlanningTest, EarlyStopsBuildNothing) {
         {"short file", [&] { plan(ChipImage([] { ChipImageSpec s; s.fileSize = 1000; return s; }()), 1, false, spec); },
          "File size too samll"},
         {"unaligned start", [&] { plan(ChipImage(unaligned), 1, true, unaligned); }, "Start address is not 4 KB aligned."},
-        {"area out of range",
-         [&] {
-             ChipImage broken(spec);
-             broken.put32(broken.area2(), 0x7FFFFFFF);
-             plan(broken, 1, false, spec);
-         },
-         "Bin file area out of range."},
+        {"area out of range", [&] { planEdited(image.area2(), 0x7FFFFFFF, 1); }, "Bin file area out of range."},
+        {"area to write empty", [&] { planEdited(image.area1(), 0, 2); }, "Bin file area out of range."},
     };
     for (const Stop& s : stops) {
         SCOPED_TRACE(s.name);
