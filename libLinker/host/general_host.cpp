@@ -89,13 +89,17 @@ bool GeneralHost::start() {
         return false;
     }
     stopRxThread();
-    startRxThread();
+    const std::shared_ptr<ThreadState> rx = startRxThread();
     StopTxThread();
-    StartTxThread();
+    const std::shared_ptr<ThreadState> tx = StartTxThread();
+    // Nothing of the host past this point: a frame or state callback of either thread may
+    // close and destroy it (a host tool closing the device from a callback).
+    tx->release();
+    rx->release();
     return true;
 }
 
-void GeneralHost::startRxThread() {
+std::shared_ptr<GeneralHost::ThreadState> GeneralHost::startRxThread() {
     stopRxThread();
     mTransport->clearRxPacketQueue();
     logStep("startRxThread()");
@@ -103,9 +107,10 @@ void GeneralHost::startRxThread() {
     auto state = std::make_shared<ThreadState>();
     g_is_rx_running = state;
     mRxThread = std::make_unique<std::thread>(&GeneralHost::rxThreadLoop, this, state);
+    return state;
 }
 
-void GeneralHost::StartTxThread() {
+std::shared_ptr<GeneralHost::ThreadState> GeneralHost::StartTxThread() {
     StopTxThread();
     clearTxItems();
     logStep("StartTxThread()");
@@ -116,6 +121,7 @@ void GeneralHost::StartTxThread() {
         g_is_tx_running = state;
     }
     mTxThread = std::make_unique<std::thread>(&GeneralHost::txThreadLoop, this, state);
+    return state;
 }
 
 void GeneralHost::stopRxThread() {
@@ -215,7 +221,7 @@ bool GeneralHost::reopen() {
         }
         if (txEnded) {
             mTransport->clearTxPacketQueue();  // the rest of a report sequence that failed
-            StartTxThread();
+            StartTxThread()->release();
         }
     }
     return opened;
@@ -332,6 +338,7 @@ void GeneralHost::clearTxItems() {
 void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
     tRxThreadOf = this;
     tRunningFlag = &state->running;
+    state->released.wait();
     try {
         while (state->running) {
             const int64_t t0 = platform::monotonicTicks();
@@ -385,6 +392,7 @@ void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
 void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
     tTxThreadOf = this;
     tRunningFlag = &state->running;
+    state->released.wait();
     try {
         std::unique_lock<std::mutex> txLock(tx_mutex_);
         int lastWrite = 0;

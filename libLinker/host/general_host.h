@@ -2,6 +2,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,13 +43,18 @@ protected:
 private:
     // Running flag of one thread, shared with it: a thread stopped from inside its own callback
     // is let go and must then leave without touching the host again.
+    // A new thread waits for its release before its loop touches the host: whoever starts it
+    // releases it once done with the host, since a callback of the thread may destroy it.
     struct ThreadState {
         std::atomic<bool> running{true};
         std::atomic<bool> ended{false};
+        std::promise<void> go;
+        std::shared_future<void> released = go.get_future().share();
+        void release() { go.set_value(); }
     };
 
-    void startRxThread();
-    void StartTxThread();
+    std::shared_ptr<ThreadState> startRxThread();
+    std::shared_ptr<ThreadState> StartTxThread();
     void stopRxThread();
     void StopTxThread();
     void rxThreadLoop(std::shared_ptr<ThreadState> state);

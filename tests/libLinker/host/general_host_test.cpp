@@ -567,26 +567,38 @@ TEST_F(GeneralHostTest, ClosingFromAFrameCallbackWhileAnotherThreadCloses) {
     }
 }
 
+// Signals when the thread that made it ends: thread-local objects are destroyed after the
+// thread's function has returned.
+struct ThreadEndSignal {
+    std::promise<void>* ended = nullptr;
+    ~ThreadEndSignal() {
+        if (ended) ended->set_value();
+    }
+};
+
 TEST_F(GeneralHostTest, HostDestroyedFromAFrameCallbackLetsTheReceiveThreadEnd) {
-    ASSERT_TRUE(host->openBus());
-    std::promise<void> destroyed;
-    // The callback may come before start() has returned; the host must outlive that call.
-    std::promise<void> started;
-    std::shared_future<void> startReturned = started.get_future().share();
-    frames->onFrame = [&] {
-        startReturned.wait_for(std::chrono::seconds(10));
-        host->closeBus();
-        host.reset();
-        destroyed.set_value();
-    };
-    host->physical->script({{3, {2, 0xC2}, 0}});  // a second frame is still queued
-    const bool startedOk = host->start();
-    started.set_value();
-    ASSERT_TRUE(startedOk);
-    auto f = destroyed.get_future();
-    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    // The receive thread has been let go; give it its moment to leave (sanitizers watch it).
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(frames->frames().size(), 1u);
-    frames->onFrame = nullptr;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto h = makeHost(LinkParam::kLinkTypeUsbHid);
+        ASSERT_TRUE(h->openBus());
+        std::promise<void> destroyed, threadEnded;
+        // Possibly while start() is still under way on this thread: the host must not be
+        // touched by start() once its receive thread may run.
+        frames->onFrame = [&] {
+            thread_local ThreadEndSignal signal;
+            signal.ended = &threadEnded;
+            h->closeBus();
+            h.reset();
+            destroyed.set_value();
+        };
+        h->physical->script({{3, {2, 0xC2}, 0}});  // a second frame is still queued
+        TestHost* raw = h.get();
+        EXPECT_TRUE(raw->start());
+        ASSERT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        // The receive thread was let go; it must end without touching the host again.
+        ASSERT_EQ(threadEnded.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(frames->frames().size(), 1u);
+        frames->onFrame = nullptr;
+        rig.frames = std::make_shared<FrameRecorder>();
+    }
 }
