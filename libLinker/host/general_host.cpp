@@ -134,7 +134,7 @@ void GeneralHost::stopRxThread() {
             *tRunningFlag = false;
             std::unique_lock<std::mutex> lock(mRxThreadMutex, std::try_to_lock);
             if (lock.owns_lock() && mRxThread) {
-                mRxThread->detach();
+                let_go_threads::adopt(std::move(*mRxThread), g_is_rx_running->endToken);
                 mRxThread.reset();
                 logStep("g_is_rx_running is false");
             }
@@ -159,7 +159,7 @@ void GeneralHost::StopTxThread() {
             std::unique_lock<std::mutex> lock(mTxThreadMutex, std::try_to_lock);
             if (lock.owns_lock() && mTxThread) {
                 logStep("StopTxThread");
-                mTxThread->detach();
+                let_go_threads::adopt(std::move(*mTxThread), g_is_tx_running->endToken);
                 mTxThread.reset();
             }
             return;
@@ -335,7 +335,10 @@ void GeneralHost::clearTxItems() {
     mTxDataQueue.clear();
 }
 
-void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
+void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> started) {
+    // Destroyed last: the end is marked once the state is released.
+    const let_go_threads::ThreadEnd end(started->endToken);
+    const std::shared_ptr<ThreadState> state = std::move(started);
     tRxThreadOf = this;
     tRunningFlag = &state->running;
     state->released.wait();
@@ -389,7 +392,9 @@ void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
     state->ended = true;
 }
 
-void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
+void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> started) {
+    const let_go_threads::ThreadEnd end(started->endToken);
+    const std::shared_ptr<ThreadState> state = std::move(started);
     tTxThreadOf = this;
     tRunningFlag = &state->running;
     state->released.wait();

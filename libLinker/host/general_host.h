@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "libLinker/common/let_go_threads.h"
 #include "libLinker/host/abstract_host.h"
 
 // The connection's receive and transmit threads over a physical link and its transport.
@@ -51,14 +52,15 @@ private:
         std::promise<void> go;
         std::shared_future<void> released = go.get_future().share();
         void release() { go.set_value(); }
+        const std::shared_ptr<let_go_threads::Token> endToken = let_go_threads::makeToken();
     };
 
     std::shared_ptr<ThreadState> startRxThread();
     std::shared_ptr<ThreadState> StartTxThread();
     void stopRxThread();
     void StopTxThread();
-    void rxThreadLoop(std::shared_ptr<ThreadState> state);
-    void txThreadLoop(std::shared_ptr<ThreadState> state);
+    void rxThreadLoop(std::shared_ptr<ThreadState> started);
+    void txThreadLoop(std::shared_ptr<ThreadState> started);
     bool takeOldestTxItem(TxItem& out);
     void popTxItem(uint64_t id);
     void clearTxItems();
