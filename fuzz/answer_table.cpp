@@ -5,12 +5,13 @@
 #include "engine/base_task.h"
 #include "engine/device_directory.h"
 #include "engine/vove_packet.h"
+#include "fota/storage_cmds.h"
 
 namespace answer_table {
 namespace {
 
 // The narrow device view with one device, whose fields the setup chooses.
-class TableDirectory : public IDeviceDirectory {
+class TableDirectory : public EmptyDeviceDirectory {
 public:
     std::shared_ptr<DeviceState> device;
     std::vector<LEAStatusResult> remotes;
@@ -21,28 +22,8 @@ public:
     std::shared_ptr<DeviceState> localStateOf(uint16_t handle) const override {
         return (handle & 0xFF00) == (kHandle & 0xFF00) ? device : nullptr;
     }
-    std::shared_ptr<DeviceState> receiverOf(uint16_t, uint8_t) const override { return nullptr; }
     bool hasRemoteDevices(uint16_t) const override { return !remotes.empty(); }
-    std::vector<uint8_t> remoteDeviceAddress(uint16_t) const override { return {}; }
-    void reportConnectedRemoteDevice(uint16_t, uint8_t) override {}
-    void setStoredChannel(uint16_t, uint8_t) override {}
     std::vector<LEAStatusResult> remoteDeviceStatusList(uint16_t) const override { return remotes; }
-    void updateRemoteDeviceStatus(uint16_t, const LEAStatusResult&) override {}
-    void syncRemoteDeviceList(uint16_t, const std::vector<LEAStatusResult>&) override {}
-    void checkBondedDeviceStatus(uint16_t, const std::vector<LEAStatusResult>&) override {}
-    void removeRemoteDevice(uint16_t, const std::vector<uint8_t>&) override {}
-    void setStoredName(uint16_t, const std::vector<uint8_t>&) override {}
-    void deliverLeaResult(uint16_t, BaseMessage&, ApiRecordId) override {}
-    void setDevLinkType(uint16_t, uint8_t) override {}
-    void getLEADeviceList(uint16_t) override {}
-    void getAllDeviceInfoList(uint16_t) override {}
-    bool isDoingCommit(uint16_t) const override { return false; }
-    void markRemoteDeviceDisconnected(uint16_t) override {}
-    uint16_t remoteDeviceHandle(uint16_t handle, const std::vector<uint8_t>&) const override {
-        return static_cast<uint16_t>((handle & 0xFF00) | 0xFF);
-    }
-    std::array<uint8_t, 2> relayDestination() const override { return {0, 0}; }
-    void setRelayDestination(uint8_t, uint8_t) override {}
 };
 
 std::shared_ptr<DeviceState> deviceOf(size_t setup) {
@@ -95,6 +76,15 @@ DeviceSetup::DeviceSetup(size_t setup) {
 }
 
 DeviceSetup::~DeviceSetup() { installDeviceDirectory(gPrevious); }
+
+std::shared_ptr<BaseVovePacket> pageProgramOfTwoPages(uint16_t handle) {
+    auto p = std::make_shared<VoveStoragePageProgram>(handle);
+    p->mPageList.resize(2);
+    p->mPageCount = 2;
+    std::vector<uint8_t> out;
+    p->genPacket(out);
+    return p;
+}
 
 std::vector<uint8_t> answerFor(const BaseVovePacket& packet, const uint8_t* body, size_t size, bool statusOk) {
     // Start byte, type, length (payload + 2), command id, then the payload: the answer frame.

@@ -29,6 +29,9 @@ struct Row {
 
 const std::vector<Row>& rows();
 
+// A page program of two pages, as the write flow builds it.
+std::shared_ptr<BaseVovePacket> pageProgramOfTwoPages(uint16_t handle = kHandle);
+
 // The answer a device could send to the packet: its routing byte and relay wrapper when it has
 // them, then the right type and command id, then body as the rest; with statusOk the status
 // byte (when the answer has one inside body) is 0, so the answer passes the base check.

@@ -165,16 +165,6 @@ AncSettings ancOn() {
     return s;
 }
 
-// A page program of two pages, as the write flow builds it.
-std::shared_ptr<BaseVovePacket> pageProgram() {
-    auto p = std::make_shared<VoveStoragePageProgram>(kHandle);
-    p->mPageList.resize(2);
-    p->mPageCount = 2;
-    std::vector<uint8_t> out;
-    p->genPacket(out);
-    return p;
-}
-
 }  // namespace
 
 const std::vector<Row>& rows() {
@@ -313,7 +303,7 @@ const std::vector<Row>& rows() {
     }),
     CMD(VoveGetStoragePartitionSHA256),
     CMD(VoveDiffFlashPartitionEraseStorage),
-    CMD_WITH(VoveStoragePageProgram, pageProgram),
+    CMD_WITH(VoveStoragePageProgram, [] { return pageProgramOfTwoPages(); }),
     TASK(VoveWriteState, WriteStateTask),
     TASK(VoveStartTransaction, StartTransactionTask),
     TASK(VoveCheckIntegrity, CheckIntegrityTask),
