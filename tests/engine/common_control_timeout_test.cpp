@@ -83,21 +83,25 @@ protected:
 };
 
 TEST_F(ControlTimeoutSteppedClockTest, TwoCommandsTimingOutInOneTickAreBothResent) {
-    LogCapture log(0);
     control->SLINDING_WINDOW_COUNT = 2;
     auto packets = makePackets(kHandle, 0x7101, 2);
     for (auto& p : packets) {
         p->mMaxRetry = 1;
         p->mTimeout = 1000;
     }
-    // The ticks begun when each resend was reported, on the timer's thread.
-    std::mutex ticksMutex;
-    std::vector<size_t> ticksAtResend;
-    rec.hook_ = [&](const Event& e) {
+    // The ticks begun when each resend was reported, taken on the timer's thread. The hook may
+    // run until the control is gone, so it owns what it uses.
+    struct Ticks {
+        LogCapture log{0};
+        std::mutex mutex;
+        std::vector<size_t> atResend;
+    };
+    const auto ticks = std::make_shared<Ticks>();
+    rec.hook_ = [ticks](const Event& e) {
         if (e.kind != Event::Api || e.type != 10002) return;
-        const size_t ticks = log.count("step = RspTimeoutTask()");
-        std::lock_guard<std::mutex> lock(ticksMutex);
-        ticksAtResend.push_back(ticks);
+        const size_t begun = ticks->log.count("step = RspTimeoutTask()");
+        std::lock_guard<std::mutex> lock(ticks->mutex);
+        ticks->atResend.push_back(begun);
     };
     runInRecord(41, std::make_shared<TestTask>(kHandle, "Pair", packets));
     // Library time stands still while both enter the window, so both are due at one tick.
@@ -107,7 +111,6 @@ TEST_F(ControlTimeoutSteppedClockTest, TwoCommandsTimingOutInOneTickAreBothResen
     ASSERT_TRUE(waitCommands(4));
     stepped_.advanceMs(1000);  // both resends time out for good
     ASSERT_TRUE(rec.waitForCount(Event::Clear, -100, -100, 1, 30000));
-    rec.hook_ = nullptr;
 
     const std::vector<Event> ev = rec.events();
     std::vector<const Event*> resends;
@@ -117,9 +120,9 @@ TEST_F(ControlTimeoutSteppedClockTest, TwoCommandsTimingOutInOneTickAreBothResen
     EXPECT_EQ(resends[0]->message, "doTimeoutRetry() find a timeout cmd: Cmd0");
     EXPECT_EQ(resends[1]->message, "doTimeoutRetry() find a timeout cmd: Cmd1");
     {
-        std::lock_guard<std::mutex> lock(ticksMutex);
-        ASSERT_EQ(ticksAtResend.size(), 2u);
-        EXPECT_EQ(ticksAtResend[0], ticksAtResend[1]) << "resent in different ticks";
+        std::lock_guard<std::mutex> lock(ticks->mutex);
+        ASSERT_EQ(ticks->atResend.size(), 2u);
+        EXPECT_EQ(ticks->atResend[0], ticks->atResend[1]) << "resent in different ticks";
     }
     EXPECT_EQ(dev->commands().size(), 4u);
 }
