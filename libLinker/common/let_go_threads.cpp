@@ -35,7 +35,7 @@ Registry& registry() {
     return *r;
 }
 
-void joinAtExit() {
+void waitAtExit() {
     Registry& r = registry();
     std::vector<Adopted> threads;
     {
@@ -49,18 +49,10 @@ void joinAtExit() {
         threads = std::move(r.threads);
         r.threads.clear();
     }
-    for (Adopted& a : threads) {
-        bool ended;
-        {
-            std::lock_guard<std::mutex> lock(r.mutex);
-            ended = a.token->ended;
-        }
-        // One still blocked is left as it is rather than holding the exit for ever.
-        if (ended && a.thread.get_id() != std::this_thread::get_id())
-            a.thread.join();
-        else
-            a.thread.detach();
-    }
+    // Not joined: a thread's own exit may need a lock of the runtime that the exiting process
+    // holds now. Its function has ended (or it is blocked for good); what is left is its
+    // runtime's epilogue.
+    for (Adopted& a : threads) a.thread.detach();
 }
 
 }  // namespace
@@ -98,7 +90,7 @@ void adopt(std::thread&& thread, std::shared_ptr<Token> token) {
         registerWait = !r.waitRegistered;
         r.waitRegistered = true;
     }
-    if (registerWait) std::atexit(&joinAtExit);
+    if (registerWait) std::atexit(&waitAtExit);
 }
 
 }  // namespace let_go_threads

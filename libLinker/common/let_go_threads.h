@@ -7,7 +7,7 @@
 // little after it was let go, and the process must not end meanwhile: once main returns the
 // static objects are destroyed, and on Windows the threads left are then killed wherever they
 // are, possibly holding the heap's lock, which faults or hangs the exit. The first thread let go
-// makes the process's exit wait for every one of them and join it; the wait is bounded, so a
+// makes the process's exit wait until every one of them has ended; the wait is bounded, so a
 // thread blocked for good cannot hold the exit up.
 namespace let_go_threads {
 
