@@ -22,6 +22,8 @@ run_tests() {
 
 build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_tests plain
+# The installed tree: a C program builds against it through pkg-config and find_package.
+scripts/install-check.sh build/plain
 
 build fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDZ_BUILD_FUZZ=ON -DDZ_BUILD_TESTS=OFF -DDZ_BUILD_BENCH=OFF

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -71,6 +72,45 @@ public:
     // Relay destination of the partner earbud, shared by all devices: entry type, then id.
     virtual std::array<uint8_t, 2> relayDestination() const = 0;
     virtual void setRelayDestination(uint8_t type, uint8_t id) = 0;
+};
+
+// A directory without devices; it keeps a relay destination, which a directory installed later
+// takes over. It stands in until the SDK manager exists, and is a base for directories that
+// answer a few look-ups only.
+class EmptyDeviceDirectory : public IDeviceDirectory {
+public:
+    std::shared_ptr<DeviceState> stateOf(uint16_t) const override { return nullptr; }
+    std::shared_ptr<DeviceState> localStateOf(uint16_t) const override { return nullptr; }
+    std::shared_ptr<DeviceState> receiverOf(uint16_t, uint8_t) const override { return nullptr; }
+    bool hasRemoteDevices(uint16_t) const override { return false; }
+    std::vector<uint8_t> remoteDeviceAddress(uint16_t) const override { return {}; }
+    void reportConnectedRemoteDevice(uint16_t, uint8_t) override {}
+    void setStoredChannel(uint16_t, uint8_t) override {}
+    std::vector<LEAStatusResult> remoteDeviceStatusList(uint16_t) const override { return {}; }
+    void updateRemoteDeviceStatus(uint16_t, const LEAStatusResult&, LeaReport) override {}
+    void syncRemoteDeviceList(uint16_t, const std::vector<LEAStatusResult>&) override {}
+    void checkBondedDeviceStatus(uint16_t, const std::vector<LEAStatusResult>&) override {}
+    void removeRemoteDevice(uint16_t, const std::vector<uint8_t>&) override {}
+    void setStoredName(uint16_t, const std::vector<uint8_t>&) override {}
+    void deliverLeaResult(uint16_t, BaseMessage&, ApiRecordId) override {}
+    void setDevLinkType(uint16_t, uint8_t) override {}
+    void getLEADeviceList(uint16_t) override {}
+    void getAllDeviceInfoList(uint16_t) override {}
+    bool isDoingCommit(uint16_t) const override { return false; }
+    void markRemoteDeviceDisconnected(uint16_t) override {}
+    uint16_t remoteDeviceHandle(uint16_t handle, const std::vector<uint8_t>&) const override {
+        return static_cast<uint16_t>((handle & 0xFF00) | 0xFF);
+    }
+    std::array<uint8_t, 2> relayDestination() const override {
+        const uint16_t v = mDestination.load();
+        return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};
+    }
+    void setRelayDestination(uint8_t type, uint8_t id) override {
+        mDestination.store(static_cast<uint16_t>(type | id << 8));
+    }
+
+private:
+    std::atomic<uint16_t> mDestination{0};
 };
 
 // The installed directory, or one that finds no device.

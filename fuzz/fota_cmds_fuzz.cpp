@@ -9,6 +9,7 @@
 #include "engine/fota_data.h"
 #include "fota/fota_cmds.h"
 #include "fota/storage_cmds.h"
+#include "fuzz/answer_table.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ std::vector<std::function<std::shared_ptr<BaseVovePacket>()>> makers() {
         [] { return std::make_shared<VoveFotaPing>(kHandle); },
         [] { return std::make_shared<VoveGetBattery>(kHandle); },
         [] { return std::make_shared<VoveDiffFlashPartitionEraseStorage>(kHandle); },
-        [] {
-            auto p = std::make_shared<VoveStoragePageProgram>(kHandle);
-            p->mPageList.resize(2);
-            p->mPageCount = 2;
-            std::vector<uint8_t> out;
-            p->genPacket(out);
-            return p;
-        },
+        [] { return answer_table::pageProgramOfTwoPages(kHandle); },
         [] { return std::make_shared<VoveGetStoragePartitionSHA256>(kHandle); },
         [] {
             auto p = std::make_shared<VoveStorageGetPartitionErasedStatus>(kHandle);

@@ -24,6 +24,4 @@ trap stop_wine EXIT
 wineserver -p >/dev/null 2>&1
 wineboot -i >/dev/null 2>&1
 
-# A test process under wine now and then faults after its tests passed, while it exits; such a
-# case runs a second time, and one that fails twice fails the run.
-ctest --test-dir "$BUILD" -j"$JOBS" --output-on-failure --timeout 600 --repeat until-pass:2
+ctest --test-dir "$BUILD" -j"$JOBS" --output-on-failure --timeout 600

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "libLinker/common/let_go_threads.h"
 #include "libLinker/common/log_sink_registry.h"
 #include "platform/time.h"
 
@@ -18,6 +19,7 @@ struct TimerThread::Loop {
     std::mutex mutex;
     std::condition_variable cv;
     std::function<void()> task_;
+    const std::shared_ptr<let_go_threads::Token> endToken = let_go_threads::makeToken();
     // Guarded by mutex.
     std::thread::id threadId;
     bool inTask = false;
@@ -46,7 +48,7 @@ TimerThread::TimerThread(uint16_t ownerHandle) : ownerHandle_(ownerHandle) {}
 TimerThread::~TimerThread() {
     stopTimer();
     // Deleted from inside its own task: the loop ends by itself once the task returns.
-    if (thread_.joinable()) thread_.detach();
+    if (thread_.joinable()) let_go_threads::adopt(std::move(thread_), loop_->endToken);
 }
 
 bool TimerThread::calledFromLoop() const {
@@ -76,7 +78,7 @@ void TimerThread::startTimer(std::chrono::milliseconds interval) {
             inTask = loop_->inTask && !loop_->ended;
         }
         if (inTask)
-            thread_.detach();
+            let_go_threads::adopt(std::move(thread_), loop_->endToken);
         else
             thread_.join();
     }
@@ -91,7 +93,10 @@ void TimerThread::startTimer(std::chrono::milliseconds interval) {
     thread_ = std::thread(&TimerThread::runLoop, loop, static_cast<int64_t>(interval.count()), ownerHandle_);
 }
 
-void TimerThread::runLoop(std::shared_ptr<Loop> loop, int64_t intervalMs, uint16_t ownerHandle) {
+void TimerThread::runLoop(std::shared_ptr<Loop> started, int64_t intervalMs, uint16_t ownerHandle) {
+    // Destroyed last: the loop, with the task's copy, is released before the end is marked.
+    const let_go_threads::ThreadEnd end(started->endToken);
+    const std::shared_ptr<Loop> loop = std::move(started);
     {
         std::lock_guard<std::mutex> lock(loop->mutex);
         loop->threadId = std::this_thread::get_id();
@@ -139,7 +144,7 @@ void TimerThread::stopTimer() {
         logStepLine(ownerHandle_, "joinable");
         // A running task may be blocked on a lock this caller holds: let it finish on its own.
         if (inTask)
-            thread_.detach();
+            let_go_threads::adopt(std::move(thread_), loop->endToken);
         else
             thread_.join();
     }

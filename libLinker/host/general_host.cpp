@@ -89,13 +89,17 @@ bool GeneralHost::start() {
         return false;
     }
     stopRxThread();
-    startRxThread();
+    const std::shared_ptr<ThreadState> rx = startRxThread();
     StopTxThread();
-    StartTxThread();
+    const std::shared_ptr<ThreadState> tx = StartTxThread();
+    // Nothing of the host past this point: a frame or state callback of either thread may
+    // close and destroy it (a host tool closing the device from a callback).
+    tx->release();
+    rx->release();
     return true;
 }
 
-void GeneralHost::startRxThread() {
+std::shared_ptr<GeneralHost::ThreadState> GeneralHost::startRxThread() {
     stopRxThread();
     mTransport->clearRxPacketQueue();
     logStep("startRxThread()");
@@ -103,9 +107,10 @@ void GeneralHost::startRxThread() {
     auto state = std::make_shared<ThreadState>();
     g_is_rx_running = state;
     mRxThread = std::make_unique<std::thread>(&GeneralHost::rxThreadLoop, this, state);
+    return state;
 }
 
-void GeneralHost::StartTxThread() {
+std::shared_ptr<GeneralHost::ThreadState> GeneralHost::StartTxThread() {
     StopTxThread();
     clearTxItems();
     logStep("StartTxThread()");
@@ -116,6 +121,7 @@ void GeneralHost::StartTxThread() {
         g_is_tx_running = state;
     }
     mTxThread = std::make_unique<std::thread>(&GeneralHost::txThreadLoop, this, state);
+    return state;
 }
 
 void GeneralHost::stopRxThread() {
@@ -128,7 +134,7 @@ void GeneralHost::stopRxThread() {
             *tRunningFlag = false;
             std::unique_lock<std::mutex> lock(mRxThreadMutex, std::try_to_lock);
             if (lock.owns_lock() && mRxThread) {
-                mRxThread->detach();
+                let_go_threads::adopt(std::move(*mRxThread), g_is_rx_running->endToken);
                 mRxThread.reset();
                 logStep("g_is_rx_running is false");
             }
@@ -153,7 +159,7 @@ void GeneralHost::StopTxThread() {
             std::unique_lock<std::mutex> lock(mTxThreadMutex, std::try_to_lock);
             if (lock.owns_lock() && mTxThread) {
                 logStep("StopTxThread");
-                mTxThread->detach();
+                let_go_threads::adopt(std::move(*mTxThread), g_is_tx_running->endToken);
                 mTxThread.reset();
             }
             return;
@@ -215,7 +221,7 @@ bool GeneralHost::reopen() {
         }
         if (txEnded) {
             mTransport->clearTxPacketQueue();  // the rest of a report sequence that failed
-            StartTxThread();
+            StartTxThread()->release();
         }
     }
     return opened;
@@ -329,9 +335,13 @@ void GeneralHost::clearTxItems() {
     mTxDataQueue.clear();
 }
 
-void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
+void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> started) {
+    // Destroyed last: the end is marked once the state is released.
+    const let_go_threads::ThreadEnd end(started->endToken);
+    const std::shared_ptr<ThreadState> state = std::move(started);
     tRxThreadOf = this;
     tRunningFlag = &state->running;
+    state->released.wait();
     try {
         while (state->running) {
             const int64_t t0 = platform::monotonicTicks();
@@ -382,9 +392,12 @@ void GeneralHost::rxThreadLoop(std::shared_ptr<ThreadState> state) {
     state->ended = true;
 }
 
-void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> state) {
+void GeneralHost::txThreadLoop(std::shared_ptr<ThreadState> started) {
+    const let_go_threads::ThreadEnd end(started->endToken);
+    const std::shared_ptr<ThreadState> state = std::move(started);
     tTxThreadOf = this;
     tRunningFlag = &state->running;
+    state->released.wait();
     try {
         std::unique_lock<std::mutex> txLock(tx_mutex_);
         int lastWrite = 0;

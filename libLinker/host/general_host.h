@@ -2,12 +2,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "libLinker/common/let_go_threads.h"
 #include "libLinker/host/abstract_host.h"
 
 // The connection's receive and transmit threads over a physical link and its transport.
@@ -42,17 +44,23 @@ protected:
 private:
     // Running flag of one thread, shared with it: a thread stopped from inside its own callback
     // is let go and must then leave without touching the host again.
+    // A new thread waits for its release before its loop touches the host: whoever starts it
+    // releases it once done with the host, since a callback of the thread may destroy it.
     struct ThreadState {
         std::atomic<bool> running{true};
         std::atomic<bool> ended{false};
+        std::promise<void> go;
+        std::shared_future<void> released = go.get_future().share();
+        void release() { go.set_value(); }
+        const std::shared_ptr<let_go_threads::Token> endToken = let_go_threads::makeToken();
     };
 
-    void startRxThread();
-    void StartTxThread();
+    std::shared_ptr<ThreadState> startRxThread();
+    std::shared_ptr<ThreadState> StartTxThread();
     void stopRxThread();
     void StopTxThread();
-    void rxThreadLoop(std::shared_ptr<ThreadState> state);
-    void txThreadLoop(std::shared_ptr<ThreadState> state);
+    void rxThreadLoop(std::shared_ptr<ThreadState> started);
+    void txThreadLoop(std::shared_ptr<ThreadState> started);
     bool takeOldestTxItem(TxItem& out);
     void popTxItem(uint64_t id);
     void clearTxItems();

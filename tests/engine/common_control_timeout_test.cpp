@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "engine/name_tables.h"
@@ -75,24 +76,42 @@ TEST_F(ControlTimeoutTest, UnansweredCommandIsResentUpToItsLimitAndEverySendGets
     }
 }
 
-// Ten times faster only: at a hundred, a busy machine can let a timer period pass between the
-// two sends, and the two are then due at different ticks.
-class ControlTimeoutSlowClockTest : public ControlSimFixture {
+class ControlTimeoutSteppedClockTest : public ControlSimFixture {
 protected:
-    ControlTimeoutSlowClockTest() : ControlSimFixture(10.0) {}
+    ControlTimeoutSteppedClockTest() : ControlSimFixture(&stepped_) {}
+    SteppedClock stepped_;
 };
 
-TEST_F(ControlTimeoutSlowClockTest, TwoCommandsTimingOutInOneTickAreBothResent) {
+TEST_F(ControlTimeoutSteppedClockTest, TwoCommandsTimingOutInOneTickAreBothResent) {
     control->SLINDING_WINDOW_COUNT = 2;
     auto packets = makePackets(kHandle, 0x7101, 2);
     for (auto& p : packets) {
         p->mMaxRetry = 1;
-        // Shorter than the timer period, so that both are due at the first tick even though the
-        // second entered the window a little after the timer started.
         p->mTimeout = 1000;
     }
+    // The ticks begun when each resend was reported, taken on the timer's thread. The hook may
+    // run until the control is gone, so it owns what it uses.
+    struct Ticks {
+        LogCapture log{0};
+        std::mutex mutex;
+        std::vector<size_t> atResend;
+    };
+    const auto ticks = std::make_shared<Ticks>();
+    rec.hook_ = [ticks](const Event& e) {
+        if (e.kind != Event::Api || e.type != 10002) return;
+        const size_t begun = ticks->log.count("step = RspTimeoutTask()");
+        std::lock_guard<std::mutex> lock(ticks->mutex);
+        ticks->atResend.push_back(begun);
+    };
     runInRecord(41, std::make_shared<TestTask>(kHandle, "Pair", packets));
+    // Library time stands still while both enter the window, so both are due at one tick.
+    ASSERT_TRUE(waitCommands(2));
+    stepped_.advanceMs(1000);
+    ASSERT_TRUE(rec.waitForCount(Event::Api, 10002, kNotify, 2, 30000));
+    ASSERT_TRUE(waitCommands(4));
+    stepped_.advanceMs(1000);  // both resends time out for good
     ASSERT_TRUE(rec.waitForCount(Event::Clear, -100, -100, 1, 30000));
+
     const std::vector<Event> ev = rec.events();
     std::vector<const Event*> resends;
     for (const auto& e : ev)
@@ -100,9 +119,11 @@ TEST_F(ControlTimeoutSlowClockTest, TwoCommandsTimingOutInOneTickAreBothResent) 
     ASSERT_EQ(resends.size(), 2u);
     EXPECT_EQ(resends[0]->message, "doTimeoutRetry() find a timeout cmd: Cmd0");
     EXPECT_EQ(resends[1]->message, "doTimeoutRetry() find a timeout cmd: Cmd1");
-    // In the same tick: nothing else was reported between them, and far less than a period apart.
-    EXPECT_EQ(resends[1] - resends[0], 2);
-    EXPECT_LT(resends[1]->ticks - resends[0]->ticks, 1000 * kMs);
+    {
+        std::lock_guard<std::mutex> lock(ticks->mutex);
+        ASSERT_EQ(ticks->atResend.size(), 2u);
+        EXPECT_EQ(ticks->atResend[0], ticks->atResend[1]) << "resent in different ticks";
+    }
     EXPECT_EQ(dev->commands().size(), 4u);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -232,6 +233,27 @@ inline bool eventually(const std::function<bool()>& cond, int realMs = 10000) {
     return cond();
 }
 
+// Library time that moves only when the test moves it. The response timers still wake on a
+// short real period, so each move is followed by a tick soon after, and that tick sees every
+// command aged by exactly the move; the Tx scheduler's 20-s lock never expires. Pauses of the
+// threads are short real ones and move nothing.
+class SteppedClock : public platform::Clock {
+public:
+    int64_t monotonicTicks() override { return ticks_.load(); }
+    void sleepMs(int64_t ms) override {
+        if (ms > 0) std::this_thread::sleep_for(std::chrono::microseconds(ms * 10));
+    }
+    std::chrono::nanoseconds realDuration(int64_t ms) override {
+        if (ms <= 0) return std::chrono::nanoseconds(0);
+        if (ms >= 20000) return std::chrono::hours(1);
+        return std::chrono::microseconds(ms * 10);
+    }
+    void advanceMs(int64_t ms) { ticks_ += ms * platform::kTicksPerMs; }
+
+private:
+    std::atomic<int64_t> ticks_{1000000};
+};
+
 class ControlSimFixture : public ::testing::Test {
 protected:
     static constexpr uint16_t kHandle = 0x0000;
@@ -239,13 +261,15 @@ protected:
     static constexpr uint16_t kPid = 0x5678;
 
     explicit ControlSimFixture(double clockFactor = 1.0) : clock_(clockFactor) {}
+    // Runs on the given clock (which outlives the fixture's threads) instead of a scaled one.
+    explicit ControlSimFixture(platform::Clock* clock) : clock_(1.0), clockInUse_(clock) {}
 
     void SetUp() override {
         sim::unplugAll();
         DazaruSdkManager::getInstance().removeAll();
         dev = sim::SimDevice::create(kVid, kPid);
         sim::plug(dev);
-        platform::setClock(&clock_);
+        platform::setClock(clockInUse_);
         gRecorder = &rec;
         host = std::make_shared<sim::SimHidHost>(kHandle, kVid, kPid);
         ASSERT_TRUE(host->openBus());
@@ -289,6 +313,7 @@ protected:
     bool idle() { return !control->getCurrentTask() && windowNames().empty() && control->queuedTaskCount() == 0; }
 
     platform::ScaledClock clock_;
+    platform::Clock* clockInUse_ = &clock_;
     Recorder rec;
     TestListener listener{rec};
     std::shared_ptr<sim::SimDevice> dev;

@@ -1,6 +1,7 @@
 // The host over the real HID link and transport, against the simulated device.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 
 #include "libLinker/host/general_host.h"
 #include "libLinker/physical/abstract_physical.h"
+#include "platform/time.h"
 #include "tests/sim/sim_device.h"
 
 namespace {
@@ -65,6 +67,18 @@ private:
     std::vector<std::vector<uint8_t>> frames_;
 };
 
+// The system's clock, counting the library's pauses: the receive thread makes one per cycle.
+class PauseCountingClock : public platform::Clock {
+public:
+    int64_t monotonicTicks() override { return platform::systemClock().monotonicTicks(); }
+    void sleepMs(int64_t ms) override {
+        platform::systemClock().sleepMs(ms);
+        ++pauses;
+    }
+    std::chrono::nanoseconds realDuration(int64_t ms) override { return platform::systemClock().realDuration(ms); }
+    std::atomic<int> pauses{0};
+};
+
 class GeneralHostSimTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -76,6 +90,7 @@ protected:
     }
     void TearDown() override {
         host.reset();
+        platform::setClock(nullptr);
         sim::unplugAll();
     }
     std::vector<uint8_t> item(uint16_t cmdId, const sim::Bytes& payload) {
@@ -92,6 +107,7 @@ protected:
 
     std::shared_ptr<sim::SimDevice> device;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    PauseCountingClock clock;
     std::unique_ptr<GeneralHost> host;
 };
 
@@ -172,12 +188,14 @@ TEST_F(GeneralHostSimTest, SendingWorksAgainAfterAWriteErrorAndAReopen) {
 }
 
 TEST_F(GeneralHostSimTest, UnpluggedDeviceIsReportedOnceByTheReceiveThread) {
+    platform::setClock(&clock);
     ASSERT_TRUE(host->openBus());
     ASSERT_TRUE(host->start());
     device->unplug();
     ASSERT_TRUE(waitUntil([&] { return recorder->count("disconnected") == 1; }));
     EXPECT_FALSE(host->isOpened());
-    // It keeps cycling on the closed link without further reports.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // It keeps cycling on the closed link without further reports: ten more cycles of it.
+    const int pauses = clock.pauses.load();
+    ASSERT_TRUE(waitUntil([&] { return clock.pauses.load() >= pauses + 10; }));
     EXPECT_EQ(recorder->count("disconnected"), 1u);
 }

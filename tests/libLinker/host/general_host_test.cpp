@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <future>
@@ -568,25 +570,33 @@ TEST_F(GeneralHostTest, ClosingFromAFrameCallbackWhileAnotherThreadCloses) {
 }
 
 TEST_F(GeneralHostTest, HostDestroyedFromAFrameCallbackLetsTheReceiveThreadEnd) {
-    ASSERT_TRUE(host->openBus());
-    std::promise<void> destroyed;
-    // The callback may come before start() has returned; the host must outlive that call.
-    std::promise<void> started;
-    std::shared_future<void> startReturned = started.get_future().share();
-    frames->onFrame = [&] {
-        startReturned.wait_for(std::chrono::seconds(10));
-        host->closeBus();
-        host.reset();
-        destroyed.set_value();
-    };
-    host->physical->script({{3, {2, 0xC2}, 0}});  // a second frame is still queued
-    const bool startedOk = host->start();
-    started.set_value();
-    ASSERT_TRUE(startedOk);
-    auto f = destroyed.get_future();
-    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    // The receive thread has been let go; give it its moment to leave (sanitizers watch it).
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(frames->frames().size(), 1u);
-    frames->onFrame = nullptr;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto h = makeHost(LinkParam::kLinkTypeUsbHid);
+        ASSERT_TRUE(h->openBus());
+        // A listener of this host only: the receive thread holds it while it hands a frame out,
+        // so its release shows that the thread has left the host's dispatch for good.
+        auto listener = std::make_shared<FrameRecorder>();
+        h->getDataListenerMgr().addListener("DazaruMmiControl(0x0100)", listener);
+        const std::weak_ptr<FrameRecorder> watched = listener;
+        std::atomic<int> calls{0};
+        std::promise<void> destroyed;
+        // Possibly while start() is still under way on this thread: the host must not be
+        // touched by start() once its receive thread may run.
+        listener->onFrame = [&] {
+            if (++calls != 1) return;
+            h->closeBus();
+            h.reset();
+            destroyed.set_value();
+        };
+        listener.reset();
+        h->physical->script({{3, {2, 0xC2}, 0}});  // a second frame is still queued
+        TestHost* raw = h.get();
+        EXPECT_TRUE(raw->start());
+        ASSERT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        // Polled: nothing announces it. Bounded only as a safety net.
+        for (int i = 0; i < 10000 && !watched.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(watched.expired());
+        EXPECT_EQ(calls.load(), 1);
+    }
 }

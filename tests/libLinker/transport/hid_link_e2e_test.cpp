@@ -21,8 +21,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Waits on the real clock, not on a number of yields: a loaded machine can run a yield loop
-// out long before the other threads have been scheduled.
-bool waitUntil(const std::function<bool()>& done, int realMs = 10000) {
+// out long before the other threads have been scheduled. The deadline is only a safety net,
+// generous enough for a sanitizer build on a machine running many tests at once.
+bool waitUntil(const std::function<bool()>& done, int realMs = 60000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -170,7 +171,7 @@ TEST_F(HidLinkEndToEndTest, ConcurrentReaderAndWriter) {
         }
     });
     writer.join();
-    waitUntil([&] { return answers.load() >= kCommands; });
+    EXPECT_TRUE(waitUntil([&] { return answers.load() >= kCommands; }));
     stop = true;
     reader.join();
     EXPECT_EQ(answers.load(), kCommands);
