@@ -10,11 +10,13 @@
 #include "audio/dsp_control.h"
 #include "audio/game_chat_tasks.h"
 #include "audio/peq_control.h"
+#include "custom/custom_api.h"
 #include "custom/custom_program_control.h"
 #include "custom/log_dump_control.h"
 #include "engine/api_scheduler.h"
 #include "engine/codes.h"
 #include "engine/common_control.h"
+#include "engine/common_control_api.h"
 #include "engine/name_tables.h"
 #include "fota/bt_hid_fota_control.h"
 #include "fota/fota_control.h"
@@ -43,6 +45,13 @@ std::shared_ptr<DazaruCommonControl> makeControl(uint16_t handle, IApiScheduleLi
     return std::make_shared<T>(handle, listener, std::move(host));
 }
 
+std::shared_ptr<DazaruCommonControl> makeCommonControl(uint16_t handle, IApiScheduleListener* listener,
+                                                       std::shared_ptr<AbstractHost> host) {
+    auto control = std::make_shared<DazaruCommonControl>(handle, listener, std::move(host));
+    control->setApiHandlers(DazaruBaseDevice::commonControlApiHandlers());
+    return control;
+}
+
 struct ControlInfo {
     const char* className;
     const char* createStep;
@@ -60,7 +69,7 @@ const ControlInfo kControlInfo[DazaruBaseDevice::kControlKindCount] = {
     {"DazaruCustomProgramControl", ", step = create DazaruCustomProgramControl", true,
      &makeControl<DazaruCustomProgramControl>},
     {"DazaruBtHidFotaControl", ", step = create DazaruBtHidFotaControl", true, &makeControl<DazaruBtHidFotaControl>},
-    {"DazaruCommonControl", ", step = create DazaruCommonControl", false, &makeControl<DazaruCommonControl>},
+    {"DazaruCommonControl", ", step = create DazaruCommonControl", false, &makeCommonControl},
     {"DazaruMmiControl", ", step = create DazaruMmiControl", false, &makeControl<DazaruMmiControl>},
     {"DazaruPeqControl", ", step = create DazaruPeqControl", false, &makeControl<DazaruPeqControl>},
     {"DazaruDspControl", ", step = create DazaruDspControl", false, &makeControl<DazaruDspControl>},
@@ -221,6 +230,16 @@ std::string DazaruBaseDevice::linkTypeName(int linkType) {
     case 4: return "UNKNOWN";
     default: return "UNKNOWN-default";
     }
+}
+
+const std::vector<ApiHandlerRow>& DazaruBaseDevice::commonControlApiHandlers() {
+    static const std::vector<ApiHandlerRow> rows = [] {
+        std::vector<ApiHandlerRow> all = commonApiHandlers();
+        const std::vector<ApiHandlerRow>& custom = customApiHandlers();
+        all.insert(all.end(), custom.begin(), custom.end());
+        return all;
+    }();
+    return rows;
 }
 
 int DazaruBaseDevice::open() {

@@ -13,6 +13,7 @@
 #include "audio/eq_records.h"
 #include "audio/gain_chat_settings.h"
 #include "dazaru_result.h"
+#include "engine/api_handler.h"
 #include "engine/api_ids.h"
 #include "engine/api_schedule_listener.h"
 #include "engine/control_keys.h"
@@ -117,6 +118,9 @@ public:
 
     static std::string deviceTypeName(int deviceType);
     static std::string linkTypeName(int linkType);
+    // What the common control runs: the engine's common queries, then the host's raw channels
+    // and the UC features.
+    static const std::vector<ApiHandlerRow>& commonControlApiHandlers();
 
     // Queues one API record for the control that serves it, with priority High and that
     // control's key, as the exports that build their records themselves do.

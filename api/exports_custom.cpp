@@ -8,7 +8,7 @@
 #include "DazaruHidCoreLib.h"
 #include "api/base_device.h"
 #include "api/export_guard.h"
-#include "audio/le_bytes.h"
+#include "engine/le_bytes.h"
 #include "engine/api_record.h"
 #include "engine/common_control.h"
 

@@ -10,7 +10,7 @@
 #include "api/base_device.h"
 #include "api/export_guard.h"
 #include "api/local_device.h"
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 #include "mmi/anc_data.h"
 #include "mmi/device_info.h"
 #include "mmi/environment_detection.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "api/base_device.h"
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 
 class DazaruRemoteDevice;
 

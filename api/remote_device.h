@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "api/base_device.h"
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 
 // A device reached through a local device acting as a dongle. It runs on the local device's
 // host, API scheduler and schedule listener, with controls of its own.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/le_bytes.h"
+#include "engine/le_bytes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "audio/audio_cmds.h"
 #include "audio/gain_chat_settings.h"
-#include "audio/le_bytes.h"
+#include "engine/le_bytes.h"
 #include "engine/codes.h"
 #include "engine/hex_util.h"
 #include "mmi/mmi_task.h"

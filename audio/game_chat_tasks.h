@@ -6,9 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "audio/nv_write_cmd.h"
-#include "custom/vove_read_nv.h"
 #include "engine/base_task.h"
+#include "engine/nv_cmds.h"
 #include "mmi/module_setting_task.h"
 
 using VoveGetGameChatMixRatio = GetModuleSettingCmd<ModuleSetting::GameChatMixRatio>;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "audio/le_bytes.h"
+#include "engine/le_bytes.h"
 #include "audio/peq_data.h"
 #include "engine/common_queries.h"
 #include "libLinker/common/log_sink_registry.h"

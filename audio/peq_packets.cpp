@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "audio/le_bytes.h"
+#include "engine/le_bytes.h"
 #include "audio/peq_nv_records.h"
 #include "engine/answer_reader.h"
 #include "engine/common_queries.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/nv_write_cmd.h"
+#include "engine/nv_cmds.h"
 #include "audio/peq_data.h"
 #include "engine/row_cmd.h"
 #include "engine/vove_packet.h"

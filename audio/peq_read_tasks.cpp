@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "audio/audio_cmds.h"
-#include "audio/le_bytes.h"
+#include "engine/le_bytes.h"
 #include "engine/common_queries.h"
 #include "libLinker/common/log_sink_registry.h"
 

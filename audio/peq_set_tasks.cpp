@@ -1,7 +1,7 @@
 #include "audio/peq_set_tasks.h"
 
 #include "audio/audio_cmds.h"
-#include "audio/le_bytes.h"
+#include "engine/le_bytes.h"
 #include "engine/common_queries.h"
 
 namespace {

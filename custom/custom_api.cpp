@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "audio/le_bytes.h"
+#include "engine/le_bytes.h"
 #include "custom/custom_tasks.h"
 #include "custom/uc_tasks.h"
 #include "engine/api_record.h"

@@ -1,10 +1,10 @@
 // The host's raw channels into a device: NV write (0x0A0D) and a whole Vove frame of its own.
-// The NV read is custom/vove_read_nv.h.
+// The NV read is the common one (engine/nv_cmds.h).
 #pragma once
 #include <cstdint>
 #include <vector>
 
-#include "audio/nv_write_cmd.h"
+#include "engine/nv_cmds.h"
 #include "engine/vove_packet.h"
 
 // NV write of the key and data it is given (mKey, two bytes little-endian, and mData); the

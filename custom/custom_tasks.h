@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "custom/custom_cmds.h"
-#include "custom/vove_read_nv.h"
+#include "engine/nv_cmds.h"
 #include "engine/base_task.h"
 #include "engine/result.h"
 

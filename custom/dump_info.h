@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/device_records.h"
+
 constexpr uint32_t kExceptionLogDump = 0;
 constexpr uint32_t kMiniDump = 1;
 constexpr size_t kDumpPageSize = 256;
@@ -13,15 +15,3 @@ constexpr size_t kDumpPageRecordSize = kDumpPageSize + 2;
 constexpr uint32_t kMaxDumpRegion = 255;
 // The longest region a device may report: each page of it becomes a read of its own.
 constexpr uint32_t kMaxDumpRegionLength = 16u * 1024 * 1024;
-
-// One entry of a dump store. Region-list entries use dump type, lowest and highest region;
-// dump-list entries dump type, start address, length, page count and region.
-struct DumpInfo {
-    uint32_t dumpType = 0;
-    uint32_t startAddress = 0;
-    uint32_t length = 0;
-    uint32_t pageCount = 0;  // length / 256, rounded down
-    uint32_t region = 0;
-    uint32_t lowestRegion = 0;
-    uint32_t highestRegion = 0;
-};

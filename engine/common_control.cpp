@@ -169,7 +169,9 @@ void DazaruCommonControl::setCurrentTask(std::shared_ptr<DazaruBaseTask> task) {
 
 // ---- API records ----
 
-bool DazaruCommonControl::execApi(ApiInfo info) { return runApiHandlers(*this, commonApiHandlers(), info); }
+bool DazaruCommonControl::execApi(ApiInfo info) {
+    return runApiHandlers(*this, mApiHandlers ? *mApiHandlers : commonApiHandlers(), info);
+}
 
 bool DazaruCommonControl::runApiRecord(ApiInfo info) {
     // Held while the handler queues its tasks: an answer to the first task's command must not

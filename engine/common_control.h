@@ -42,6 +42,8 @@ struct RespHandlerEntry {
 // Controls must be owned by shared pointers (make_shared): the response timer and the
 // listener actions reach the control through weak pointers, so nothing runs on a control
 // that is gone.
+struct ApiHandlerRow;
+
 class DazaruCommonControl : public ITxScheduledData, public std::enable_shared_from_this<DazaruCommonControl> {
 public:
     DazaruCommonControl(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host);
@@ -82,8 +84,12 @@ public:
     // A scan report, taken before any window packet sees the frame; the base takes none.
     virtual bool isScanNotify(const std::vector<uint8_t>& frame);
     // The API dispatch: runs the handler of info's API id, false when the id has none. The
-    // base serves the common queries.
+    // base serves the common queries, or the rows it was given.
     virtual bool execApi(ApiInfo info);
+    // The rows the base's execApi runs instead of the common queries alone: the device adds
+    // those of features above the engine (the host's raw channels, the UC features). The rows
+    // must outlive the control.
+    void setApiHandlers(const std::vector<ApiHandlerRow>& rows) { mApiHandlers = &rows; }
 
     // Runs execApi with the record marked as the one being handled on this thread, so the
     // tasks its handler queues and the parameters it rejects belong to that record. The
@@ -191,6 +197,7 @@ private:
     std::map<int, std::vector<std::shared_ptr<DazaruBaseTask>>> mSkipTaskMap;
     // Leaf lock of mRespHandler and mCurrentTask (see the class comment).
     mutable std::mutex mWindowMutex;
+    const std::vector<ApiHandlerRow>* mApiHandlers = nullptr;
 
     void registerListeners();
     void unregisterListeners();

@@ -3,12 +3,11 @@
 #include <functional>
 #include <memory>
 
-#include "custom/custom_api.h"
+#include "engine/check_mmi_state_task.h"
 #include "engine/common_control.h"
 #include "engine/common_queries.h"
 #include "engine/connection_state.h"
 #include "engine/product_category.h"
-#include "fota/check_mmi_state_task.h"
 
 namespace {
 
@@ -54,18 +53,12 @@ bool doCheckRemoteStatus(DazaruCommonControl& c, const ApiInfo&) {
 }  // namespace
 
 const std::vector<ApiHandlerRow>& commonApiHandlers() {
-    static const std::vector<ApiHandlerRow> rows = [] {
-        std::vector<ApiHandlerRow> all = {
-            {ApiId::GET_PRODUCT_CATEGORY, "doGetProductCategory", "step", doGetProductCategory},
-            {ApiId::GET_DEVICE_TYPE, "doGetDeviceType", "step", doGetDeviceType},
-            {ApiId::GET_TWS_CONNECT_STATUS, "doGetTwsConnectStatus", "step", doGetTwsConnectStatus},
-            {ApiId::GET_AGENT_CHANNEL, "doGetAgentChannel", "step", doGetAgentChannel},
-            {ApiId::CHECK_REMOTE_STATUS, "doCheckRemoteStatus", "step", doCheckRemoteStatus},
-        };
-        // The host's raw channels and the UC features live with their tasks.
-        const std::vector<ApiHandlerRow>& custom = customApiHandlers();
-        all.insert(all.end(), custom.begin(), custom.end());
-        return all;
-    }();
+    static const std::vector<ApiHandlerRow> rows = {
+        {ApiId::GET_PRODUCT_CATEGORY, "doGetProductCategory", "step", doGetProductCategory},
+        {ApiId::GET_DEVICE_TYPE, "doGetDeviceType", "step", doGetDeviceType},
+        {ApiId::GET_TWS_CONNECT_STATUS, "doGetTwsConnectStatus", "step", doGetTwsConnectStatus},
+        {ApiId::GET_AGENT_CHANNEL, "doGetAgentChannel", "step", doGetAgentChannel},
+        {ApiId::CHECK_REMOTE_STATUS, "doCheckRemoteStatus", "step", doCheckRemoteStatus},
+    };
     return rows;
 }

@@ -8,7 +8,7 @@
 #include "engine/api_record.h"
 #include "engine/device_state.h"
 #include "engine/result.h"
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 
 // How packets, tasks and controls reach the devices behind handles. The SDK manager
 // implements it and installs itself when it is made; until then every look-up finds nothing.

@@ -4,9 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "custom/dump_info.h"
+#include "engine/device_records.h"
 #include "engine/locked_queue.h"
-#include "mmi/device_info.h"
 
 // The product category of a device that has not reported one.
 constexpr int32_t kUnknownProductCategory = 26;

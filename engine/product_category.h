@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "custom/vove_read_nv.h"
+#include "engine/nv_cmds.h"
 #include "engine/base_task.h"
 
 namespace product_category {

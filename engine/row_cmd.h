@@ -11,7 +11,7 @@
 // NV read: the NV key and the read length in the request, the key, length and value back.
 constexpr uint16_t kNvReadCmdId = 0x0A0C;
 // NV write: the NV key and the value in the request, the status and the key back
-// (audio/nv_write_cmd.h).
+// (engine/nv_cmds.h).
 constexpr uint16_t kNvWriteCmdId = 0x0A0D;
 
 // The answer has no status byte: its byte 6 is data.

@@ -1,7 +1,7 @@
 #include "fota/bt_hid_fota_control.h"
 
 #include "engine/codes.h"
-#include "fota/check_mmi_state_task.h"
+#include "engine/check_mmi_state_task.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/hex_util.h"
 #include "engine/name_tables.h"
 #include "engine/update_progress.h"
-#include "fota/check_mmi_state_task.h"
+#include "engine/check_mmi_state_task.h"
 #include "fota/flash_write_tasks.h"
 #include "fota/fota_codes.h"
 #include "fota/partition_compare.h"

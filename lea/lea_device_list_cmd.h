@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lea/lea_dongle_cmd.h"
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 
 enum class LeaListKind : uint8_t { Connected, Paired };
 

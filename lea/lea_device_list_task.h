@@ -9,7 +9,7 @@
 
 #include "engine/base_task.h"
 #include "lea/lea_device_list_cmd.h"
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 
 // Result type and texts of the list records.
 constexpr int32_t kLeaDeviceListResultType = 15001;

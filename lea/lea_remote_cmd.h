@@ -10,7 +10,7 @@
 
 #include "engine/base_task.h"
 #include "lea/lea_dongle_cmd.h"
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 
 // The connect answer and the dongle's connection indication share this id; only the answer
 // (type 0x5B) is the command's.

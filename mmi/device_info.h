@@ -5,28 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/device_records.h"
+
 class DeviceState;
-
-// The device information of one side: the agent earbud, its partner or a headset.
-struct DeviceInfo {
-    std::string fw_info_2;
-    std::string fw_info_1;
-    std::string fw_info_3;
-    std::string fw_version;
-    std::string bd_address;
-    std::string device_name;
-    int32_t role = -1;
-    uint8_t is_agent = 0;
-    uint32_t kind = 0;
-    int32_t channel = -1;
-
-    void setFwInfo2(std::string text) { fw_info_2 = std::move(text); }
-    void setFwInfo1(std::string text) { fw_info_1 = std::move(text); }
-    void setFwInfo3(std::string text) { fw_info_3 = std::move(text); }
-    void setFwVersion(std::string text) { fw_version = std::move(text); }
-    void setBdAddress(std::string text) { bd_address = std::move(text); }
-    void setDeviceName(std::string text) { device_name = std::move(text); }
-};
 
 // The host's record of one side, filled by the device-information result exports.
 struct DeviceInfoRecord {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/nv_write_cmd.h"
+#include "engine/nv_cmds.h"
 #include "engine/row_cmd.h"
 #include "engine/vove_packet.h"
 #include "mmi/mmi_task.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/nv_write_cmd.h"
+#include "engine/nv_cmds.h"
 #include "engine/base_task.h"
 #include "mmi/mmi_nv_cmd.h"
 #include "mmi/mmi_task.h"

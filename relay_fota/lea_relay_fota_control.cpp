@@ -5,7 +5,7 @@
 #include "engine/device_directory.h"
 #include "engine/fota_data.h"
 #include "lea/lea_remote_cmd.h"
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 #include "relay_fota/dual_tasks.h"
 
 namespace {

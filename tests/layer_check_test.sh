@@ -6,8 +6,14 @@ check=$1
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
-# file | line | refused (1) or allowed (0)
+# file | line | refused (1) or allowed (0) [| a second file | its line]
 cases=(
+  'engine/d.cpp|#include "custom/custom_api.h"|1'
+  'engine/e.h|#include "../relay_fota/x.h"|1'
+  'mmi/b.h|#include "audio/x.h"|1|audio/c.cpp|#include "mmi/y.h"'
+  'fota/b.cpp|#include "lea/x.h"|0|relay_fota/c.cpp|#include "fota/y.h"'
+  'relay_fota/d.cpp|#include "fota/x.h"|0|fota/e.cpp|#include "engine/y.h"'
+  'mmi/c.cpp|#include "engine/nv_cmds.h"|0'
   'engine/a.cpp|#include "api/base_device.h"|1'
   'mmi/a.h|  #  include "api/api_info.h"|1'
   'keyboard_mouse/a.cpp|#include "../api/x.h"|1'
@@ -32,14 +38,18 @@ cases=(
 
 plant() {
   rm -rf "${root:?}"/*
-  mkdir -p "$root/$(dirname "$1")"
-  printf '%s\n' "$2" >"$root/$1"
+  while [ $# -ge 2 ]; do
+    [ -n "$1" ] || break
+    mkdir -p "$root/$(dirname "$1")"
+    printf '%s\n' "$2" >"$root/$1"
+    shift 2
+  done
 }
 
 failures=0
 for c in "${cases[@]}"; do
-  IFS='|' read -r file line refused <<<"$c"
-  plant "$file" "$line"
+  IFS='|' read -r file line refused file2 line2 <<<"$c"
+  plant "$file" "$line" "$file2" "$line2"
   out=$("$check" "$root" 2>&1)
   rc=$?
   if [ "$refused" = 1 ] && { [ $rc -ne 1 ] || ! grep -q "$file:1:" <<<"$out"; }; then

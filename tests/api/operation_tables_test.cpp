@@ -34,7 +34,7 @@ const std::map<ApiId, const char*> kUnservedUntilTheirIssue = {
 // The handler rows of the controls that have any.
 const std::map<ControlKind, const std::vector<ApiHandlerRow>*>& handlerTables() {
     static const std::map<ControlKind, const std::vector<ApiHandlerRow>*> tables = {
-        {ControlKind::Common, &commonApiHandlers()},
+        {ControlKind::Common, &DazaruBaseDevice::commonControlApiHandlers()},
         {ControlKind::Mmi, &mmiApiHandlers()},
         {ControlKind::Dsp, &dspApiHandlers()},
         {ControlKind::Peq, &peqApiHandlers()},

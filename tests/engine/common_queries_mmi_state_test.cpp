@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "fota/check_mmi_state_task.h"
-#include "fota/vove_get_mmi_state.h"
+#include "engine/check_mmi_state_task.h"
+#include "engine/vove_get_mmi_state.h"
 #include "tests/engine/common_queries_fixture.h"
 
 using namespace qtest;

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "custom/vove_read_nv.h"
+#include "engine/nv_cmds.h"
 #include "tests/engine/common_queries_fixture.h"
 
 using namespace qtest;

@@ -10,7 +10,7 @@
 
 #include "api/remote_device.h"
 #include "fota/lea_fota_control.h"
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 #include "tests/fota/bt_hid_lea_fixture.h"
 #include "tests/sim/dongle_service.h"
 #include "tests/sim/le_remote_update_service.h"

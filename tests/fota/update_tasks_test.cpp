@@ -12,7 +12,7 @@
 #include "engine/codes.h"
 #include "engine/digest.h"
 #include "engine/fota_data.h"
-#include "fota/check_mmi_state_task.h"
+#include "engine/check_mmi_state_task.h"
 #include "fota/flash_write_tasks.h"
 #include "fota/storage_cmds.h"
 #include "fota/update_tasks.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "api/remote_device.h"
 #include "engine/codes.h"
 #include "engine/device_directory.h"
-#include "lea/lea_status_result.h"
+#include "engine/lea_status_result.h"
 #include "relay_fota/lea_relay_fota_control.h"
 #include "tests/fota/bt_hid_lea_fixture.h"
 #include "tests/relay_fota/pair_update_setup.h"

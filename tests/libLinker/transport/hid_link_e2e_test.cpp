@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "custom/vove_read_nv.h"
+#include "engine/nv_cmds.h"
 #include "engine/result.h"
 #include "libLinker/physical/hid_controller.h"
 #include "libLinker/transport/hid_transport.h"

@@ -1,11 +1,19 @@
 #pragma once
-// NV writes (0x0A0D): a key, then the data; the answer carries the status at byte 6 and the
-// key at bytes 7-8. The writes of one shape are rows of one template.
+// The NV read and write commands that the common queries and several features share.
 #include <cstdint>
 #include <vector>
 
 #include "engine/row_cmd.h"
 #include "engine/vove_packet.h"
+
+// NV read (0x0A0C) of mNvKey, 0x1002 until its task sets another; the answer's byte 6 is not a
+// status. Its one record is the value.
+inline constexpr CmdRow kVoveReadNVRow = {"VoveReadNV", kNvReadCmdId, 0x5B, 11, kNoStatusByte, 2000, 3,
+                                          CmdPayload::NvRead, CmdRecord::NvValue, -1, 0x1002, 0x1002};
+using VoveReadNV = RowCmd<NvReadPacket, kVoveReadNVRow>;
+
+// NV writes (0x0A0D): a key, then the data; the answer carries the status at byte 6 and the
+// key at bytes 7-8. The writes of one shape are rows of one template.
 
 class NvWriteCmd;
 

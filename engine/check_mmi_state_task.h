@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/base_task.h"
-#include "fota/vove_get_mmi_state.h"
+#include "engine/vove_get_mmi_state.h"
 
 // Reads the local device's MMI state. For the remote-status check it either reports the state
 // (skip stage 11 drops the remote product-category query) or stays silent so that query reports.

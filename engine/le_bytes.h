@@ -1,5 +1,5 @@
 #pragma once
-// Little-endian fields of the EQ records; the caller has checked the bytes are there.
+// Little-endian fields of device records; the caller has checked the bytes are there.
 #include <cstdint>
 #include <vector>
 

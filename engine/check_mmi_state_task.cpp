@@ -1,4 +1,4 @@
-#include "fota/check_mmi_state_task.h"
+#include "engine/check_mmi_state_task.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "audio/nv_write_cmd.h"
+#include "engine/nv_cmds.h"
 
 #include "engine/answer_reader.h"
 #include "engine/hex_util.h"
