@@ -19,7 +19,8 @@
 namespace fotaupdate {
 namespace {
 
-constexpr uint16_t kInquiry = 0x1C00, kProgram = 0x0402, kCancel = 0x1C03, kPing = 0x1C1B, kVersion = 0x1C07;
+constexpr uint16_t kInquiry = 0x1C00, kProgram = 0x0402, kCommit = 0x1C02, kCancel = 0x1C03, kPing = 0x1C1B,
+                   kVersion = 0x1C07;
 
 class UpdateCaseTest : public FotaUpdateFixture {
 protected:
@@ -200,6 +201,92 @@ TEST_F(UpdateCaseTest, ACancelDuringTheCommitSendsNothing) {
     EXPECT_TRUE(sentWithId(kCancel).empty());
 }
 
+struct CommitCancelCase {
+    const char* what;
+    uint8_t target;
+};
+
+TEST_F(UpdateCaseTest, ACancelBeforeTheCommitsAnswerLeavesTheCommitItsOutcome) {
+    for (const CommitCancelCase& c : {CommitCancelCase{"route 0", 0}, CommitCancelCase{"route 1", 1}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto file = imageOf(1);
+        useTarget(c.target);
+        startWith(file->path());
+        ASSERT_TRUE(waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS"));
+        service->silenceFrom(kCommit, 1);
+        ApplyNewFirmwareEx(kHandle, 50);
+        ASSERT_TRUE(eventually([&] { return service->count(kCommit) >= 1; }));
+        StopDataTransferEx(kHandle);
+        service->answerAll();
+        ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
+        EXPECT_TRUE(sentWithId(kCancel).empty());
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(UpdateCaseTest, AClearedCommitEndsWithItsFailure) {
+    auto file = imageOf(1);
+    useTarget(0);
+    startWith(file->path());
+    ASSERT_TRUE(waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS"));
+    service->silenceFrom(kCommit, 1);
+    ApplyNewFirmwareEx(kHandle, 50);
+    ASSERT_TRUE(eventually([&] { return service->count(kCommit) >= 1; }));
+    ClearResourceEx(kHandle);
+    ASSERT_TRUE(waitUpdate(0x271D, "Commit fail"));
+    EXPECT_TRUE(hasUpdate(0x271D, EngineStatus::Fail, "Commit fail"));
+    EXPECT_FALSE(device->getFotaControl()->isDoingCommit());
+    EXPECT_TRUE(waitIdle());
+}
+
+TEST_F(UpdateCaseTest, AClearDuringTheReopeningLeavesTheStateQueryAfterItToRun) {
+    auto file = imageOf(1);
+    sim::RebootPlan plan;
+    plan.goneForListings = 3;
+    service->setReboot(plan);
+    useTarget(0);
+    startWith(file->path());
+    ASSERT_TRUE(waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS"));
+    ApplyNewFirmwareEx(kHandle, 50);
+    // The commit task ends only when the re-opening does; clear it meanwhile.
+    ASSERT_TRUE(waitUpdate(0x2717, "Reconnect(0x0000) 1...", 60000));
+    ClearResourceEx(kHandle);
+    ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
+}
+
+TEST_F(UpdateCaseTest, ACommitFromTheVerifiedReportIsFollowedByNoPing) {
+    auto file = imageOf(1);
+    useTarget(0);
+    // The host commits from inside the callback that tells it the image is verified.
+    rec.hook_ = [](const Event& e) {
+        if (e.kind == Event::Update && e.type == 0x271B) ApplyNewFirmwareEx(kHandle, 50);
+    };
+    startWith(file->path());
+    ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
+    // Past two ping periods after the report.
+    const int64_t verifiedAt = updates(0x271B).at(0).ticks;
+    ASSERT_TRUE(eventually([&] { return platform::monotonicTicks() > verifiedAt + 20000 * platform::kTicksPerMs; }));
+    const std::vector<sim::SimFrame> frames = dev->commands();
+    const auto commit =
+        std::find_if(frames.begin(), frames.end(), [](const sim::SimFrame& f) { return f.cmdId() == kCommit; });
+    ASSERT_NE(commit, frames.end());
+    EXPECT_TRUE(std::none_of(commit, frames.end(), [](const sim::SimFrame& f) { return f.cmdId() == kPing; }));
+}
+
+TEST_F(UpdateCaseTest, TheControlLogsWhichCommandOfItsWindowItHandsOut) {
+    LogCapture log(0);
+    useTarget(0);
+    // Refused each time: sent, then resent after each time-out.
+    dev->failCommand(kInquiry, 0x01);
+    startWith(TempImage::missingPath());
+    ASSERT_TRUE(rec.waitForCount(Event::Api, -1, EngineStatus::Timeout, 1, 60000)) << updateTrail();
+    EXPECT_TRUE(log.contains("DazaruFotaControl(0x0000)getData() mRespHandler size = 1"));
+    EXPECT_TRUE(log.contains("DazaruFotaControl(0x0000)getData() isSend = false"));
+    EXPECT_EQ(log.count("DazaruFotaControl(0x0000)getData() isNeedToRetry = true"), 3u);
+}
+
 // ---- what the device sends by itself ----
 
 struct StopCase {
@@ -209,14 +296,15 @@ struct StopCase {
     uint8_t role;  // the device's routing byte behind the agent
     uint8_t reason;
     const char* message;  // nullptr: not taken
+    uint8_t answerChannel;  // where the answers go: the update's route
 };
 
 TEST_F(UpdateCaseTest, TheDevicesStopRequestIsAnsweredAndReported) {
     const std::vector<StopCase> cases = {
-        {"reason 3 on channel 0", 0, 0x00, 0x80, 3, "Device_Cancelled_PartnerLoss"},
-        {"reason 9", 0, 0x00, 0x80, 9, "FotaCanceled_ByDevice_UnKnownReason"},
-        {"another device's channel on route 0", 0, 0x81, 0x80, 3, nullptr},
-        {"the partner byte on route 1", 1, 0x81, 0x81, 3, "Device_Cancelled_PartnerLoss"},
+        {"reason 3 on channel 0", 0, 0x00, 0x80, 3, "Device_Cancelled_PartnerLoss", 0x00},
+        {"reason 9", 0, 0x00, 0x80, 9, "FotaCanceled_ByDevice_UnKnownReason", 0x00},
+        {"another device's channel on route 0", 0, 0x81, 0x80, 3, nullptr, 0x00},
+        {"the partner byte on route 1", 1, 0x81, 0x81, 3, "Device_Cancelled_PartnerLoss", 0x81},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,7 +326,8 @@ TEST_F(UpdateCaseTest, TheDevicesStopRequestIsAnsweredAndReported) {
                 answers = sentWithId(kCancel);
                 return answers.size() >= 2;
             }));
-            EXPECT_EQ(answers[0].channel, 0x00);
+            EXPECT_EQ(answers[0].channel, c.answerChannel);
+            EXPECT_EQ(answers[1].channel, c.answerChannel);
             EXPECT_EQ(answers[0].bytes, (Bytes{0x15, 0x5B, 0x03, 0x00, 0x03, 0x1C, 0x00}));
             EXPECT_EQ(answers[1].bytes, (Bytes{0x15, 0x5D, 0x05, 0x00, 0x03, 0x1C, 0x00, 0x00, c.reason}));
             // Set by the engine once the request has been handled.
