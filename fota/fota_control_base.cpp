@@ -306,27 +306,19 @@ bool FotaControlBase::isDeviceRhoDone(const std::vector<uint8_t>& frame) {
 
 bool FotaControlBase::isDeviceCancelRequest(const std::vector<uint8_t>& frame) {
     if (frame.empty()) return false;
-    size_t at;
-    switch (frame[0]) {
-    case 0x05:
-    case 0x15: at = 0; break;
-    case 0x00:
-    case 0x80:
-    case 0x81:
-    case 0x82:
-    case 0x83: at = 1; break;
-    default: return false;
-    }
-    // Header and the three payload bytes; a shorter frame is no stop request.
-    if (frame.size() < at + 9 || frame[at + 1] != 0x5A || le16(frame, at + 4) != kStopRequestId) return false;
-    if (at == 1) {
-        // Another device behind the same link may send one: only the routing byte this
-        // control's own answers carry names this update.
+    size_t at = 0;
+    if (frame[0] != 0x05 && frame[0] != 0x15) {
+        // A routing byte first. Another device behind the same link may send one: only the byte
+        // this control's own answers carry names this update (behind an LE Audio dongle, the
+        // device's remote id).
         VoveStop probe(mHandle);
         probe.mCmdRecipient = routeType();
         uint8_t expected = 0;
         if (!probe.answerRoutingByte(expected) || frame[0] != expected) return false;
+        at = 1;
     }
+    // Header and the three payload bytes; a shorter frame is no stop request.
+    if (frame.size() < at + 9 || frame[at + 1] != 0x5A || le16(frame, at + 4) != kStopRequestId) return false;
     const uint8_t b0 = frame[at + 6], b1 = frame[at + 7], b2 = frame[at + 8];
     logStep("isDeviceCancelRequest()");
     logStep("isDeviceCancelRequest: " + std::to_string(b0) + ", " + std::to_string(b1) + ", " + std::to_string(b2));

@@ -208,6 +208,40 @@ TEST_F(LeaTest, ASecondUpdateWaitsForAFreshStatusAnswer) {
     EXPECT_EQ(remote->statusQueries(), 6u);
 }
 
+TEST_F(LeaTest, ACommitFromTheVerifiedReportIsFollowedByNoPing) {
+    remote->setAwayAfterCommit(1);
+    const Bytes image = TempImage::pattern(3 * 4096, 1);
+    const TempImage file(image);
+    deviceHolds(TempImage::pattern(3 * 4096, 2), image);
+    commitOnVerified(kRemote);
+    ASSERT_TRUE(runToIntegrity(kRemote, file));
+    ASSERT_TRUE(waitOutcome());
+    EXPECT_TRUE(hasUpdate(0x271C, 1, "Commit ok"));
+    EXPECT_TRUE(noPingAfterTheCommit(0x1C02));
+}
+
+TEST_F(LeaTest, ADeviceStopRequestThroughTheDongleIsAnsweredThroughIt) {
+    const Bytes image = TempImage::pattern(3 * 4096, 1);
+    const TempImage file(image);
+    deviceHolds(TempImage::pattern(3 * 4096, 2), image);
+    service->silenceFrom(kProgram, 1);
+    SetDfuAgentFilepathEx(kRemote, file.path().c_str());
+    StartDataTransferEx(kRemote);
+    ASSERT_TRUE(eventually([&] { return service->count(kProgram) >= 1; }));
+    dev->clearRecords();
+    // The device's own routing byte: its remote id.
+    dev->queueFrame(0x01, sim::stopRequest(0x00, 0x00, 3));
+    ASSERT_TRUE(waitUpdate(0x2715, "Device_Cancelled_PartnerLoss"));
+    std::vector<sim::SimFrame> answers;
+    ASSERT_TRUE(eventually([&] {
+        answers = dev->commands(0x1C03);
+        return answers.size() >= 2;
+    }));
+    EXPECT_EQ(answers[0].channel, 0x01);
+    EXPECT_EQ(answers[1].channel, 0x01);
+    EXPECT_EQ(answers[1].bytes, (Bytes{0x15, 0x5D, 0x05, 0x00, 0x03, 0x1C, 0x00, 0x00, 0x03}));
+}
+
 TEST_F(LeaTest, ClosingTheDeviceDuringTheReconnectionLeavesNoTickBehind) {
     remote->setAwayAfterCommit(-1);
     updateAndCommit();

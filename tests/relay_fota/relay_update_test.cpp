@@ -647,19 +647,10 @@ TEST_F(PairUpdateTest, ACommitFromTheVerifiedReportIsFollowedByNoPing) {
     images(1, 1);
     pairHolds(TempImage::pattern(4096, 3), TempImage::pattern(4096, 4));
     usePair();
-    // The host commits from inside the callback that tells it the images are verified.
-    rec.hook_ = [](const Event& e) {
-        if (e.kind == Event::Update && e.type == 0x271B) ApplyNewFirmwareEx(kHandle, 50);
-    };
+    commitOnVerified(kHandle);
     startPair();
     ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
-    // Past two ping periods after the report.
-    const int64_t verifiedAt = updates(0x271B).at(0).ticks;
-    ASSERT_TRUE(eventually([&] { return platform::monotonicTicks() > verifiedAt + 20000 * platform::kTicksPerMs; }));
-    const std::vector<sim::SimFrame> frames = dev->commands();
-    const auto commit = std::find_if(frames.begin(), frames.end(), [](const sim::SimFrame& f) { return f.cmdId() == kPairCommit; });
-    ASSERT_NE(commit, frames.end());
-    EXPECT_TRUE(std::none_of(commit, frames.end(), [](const sim::SimFrame& f) { return f.cmdId() == kPing; }));
+    EXPECT_TRUE(noPingAfterTheCommit(kPairCommit));
 }
 
 // ---- the partner-lost notice ----
