@@ -268,7 +268,7 @@ void DazaruCommonControl::runNextTask() {
 void DazaruCommonControl::runNextTaskAfter(const std::shared_ptr<DazaruBaseTask>& ended) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (getCurrentTask() != ended) {
-        log(", step = runNextTask, variable = the task that ended is no longer current");
+        log(", step = runNextTask: the task that ended is no longer the current one");
         return;
     }
     runNextTask();

@@ -149,6 +149,17 @@ protected:
         for (const auto& c : service->calls()) ids.push_back(c.cmdId);
         return ids;
     }
+    // After the verified report: the commit with `held` (the commit's command or one before it)
+    // left unanswered, the host's cancel while it waits, then the answers again. Whether the
+    // commit still reached "Commit ok" and no cancel went out.
+    bool cancelWhileTheCommitWaits(uint16_t held) {
+        service->silenceFrom(held, 1);
+        ApplyNewFirmwareEx(kHandle, 50);
+        if (!eventually([&] { return !dev->commands(held).empty(); })) return false;
+        StopDataTransferEx(kHandle);
+        service->answerAll();
+        return waitUpdate(0x271C, "Commit ok", 120000) && dev->commands(0x1C03).empty();
+    }
     // The host commits from inside the callback that tells it the image is verified.
     void commitOnVerified(uint16_t handle) {
         rec.hook_ = [handle](const Event& e) {

@@ -631,13 +631,7 @@ TEST_F(PairUpdateTest, ACancelBeforeTheCommitsAnswerLeavesTheCommitItsOutcome) {
         startPair();
         ASSERT_TRUE(verified());
         rec.clear();
-        service->silenceFrom(c.held, 1);
-        ApplyNewFirmwareEx(kHandle, 50);
-        ASSERT_TRUE(eventually([&] { return !sentWithId(c.held).empty(); }));
-        StopDataTransferEx(kHandle);
-        service->answerAll();
-        ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
-        EXPECT_TRUE(sentWithId(kCancel).empty());
+        EXPECT_TRUE(cancelWhileTheCommitWaits(c.held)) << updateTrail();
         TearDown();
     }
     SetUp();
