@@ -267,6 +267,15 @@ void DazaruCommonControl::runNextTask() {
     log(", step = runNextTask-end");
 }
 
+void DazaruCommonControl::runNextTaskAfter(const std::shared_ptr<DazaruBaseTask>& ended) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (getCurrentTask() != ended) {
+        log(", step = runNextTask: the task that ended is no longer the current one");
+        return;
+    }
+    runNextTask();
+}
+
 void DazaruCommonControl::checkSkipTask() {
     std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
     if (!current) return;
@@ -445,7 +454,7 @@ size_t DazaruCommonControl::skipTaskCount(int skipStage) const {
 std::vector<uint8_t> DazaruCommonControl::getData() {
     std::shared_ptr<BaseVovePacket> packet;
     size_t n;
-    const char* mark = nullptr;
+    WindowPick pick = WindowPick::None;
     bool markSensitive = false;
     {
         std::lock_guard<std::mutex> lock(mWindowMutex);
@@ -453,10 +462,10 @@ std::vector<uint8_t> DazaruCommonControl::getData() {
         for (auto& entry : mRespHandler) {
             if (entry.isNeedToRetry) {
                 entry.isNeedToRetry = false;
-                mark = ", step = getData(), variable = isNeedToRetry: true";
+                pick = WindowPick::Resend;
             } else if (!entry.isSend) {
                 entry.isSend = true;
-                mark = ", step = getData(), variable = isSend: false";
+                pick = WindowPick::FirstSend;
             } else {
                 continue;
             }
@@ -471,11 +480,16 @@ std::vector<uint8_t> DazaruCommonControl::getData() {
         sensitive_frames::addCommandId(packet->mVoveCmdId);
         if (mHost) mHost->setSensitiveInFlight(true);
     }
-    log(", step = getData(), variable = mRespHandler size: " + std::to_string(n));
-    if (mark) log(mark);
+    logWindowPick(n, pick);
     if (!packet) return {};
     if (packet->mCmdType == 0x5A) startRspTimer();
     return packet->mRawPacket;
+}
+
+void DazaruCommonControl::logWindowPick(size_t windowSize, WindowPick pick) const {
+    log(", step = getData(), variable = mRespHandler size: " + std::to_string(windowSize));
+    if (pick == WindowPick::Resend) log(", step = getData(), variable = isNeedToRetry: true");
+    if (pick == WindowPick::FirstSend) log(", step = getData(), variable = isSend: false");
 }
 
 int DazaruCommonControl::getPriority() {

@@ -115,6 +115,9 @@ public:
     // stage leaves it out. A task leaves every stage when it starts or is left out.
     void addSkipTask(int skipStage, std::shared_ptr<DazaruBaseTask> task);
     void runNextTask();
+    // After a task has ended: the next one, unless the task that ended is no longer the
+    // current one (a clean-up while it ended, and a task started since, which goes on).
+    void runNextTaskAfter(const std::shared_ptr<DazaruBaseTask>& ended);
     void checkSkipTask();
     void startTask(std::shared_ptr<DazaruBaseTask> task);
     void slindingToSendCmd();
@@ -183,6 +186,10 @@ public:
     IApiScheduleListener* mApiScheduleListener;
 
 protected:
+    // What getData handed out of the window: nothing, a packet marked for a resend, or one not
+    // sent yet; logged by logWindowPick (called without any lock held).
+    enum class WindowPick { None, Resend, FirstSend };
+    virtual void logWindowPick(size_t windowSize, WindowPick pick) const;
     // Replaces the current task; under mMutex.
     void setCurrentTask(std::shared_ptr<DazaruBaseTask> task);
     void log(const std::string& text, int level = 2) const;

@@ -210,7 +210,7 @@ bool HostDataListenerAction::finishTask(DazaruCommonControl& c) {
         c.stopRspTimer();
         std::shared_ptr<DazaruBaseTask> task = c.getCurrentTask();
         c.reportTaskResult(task);
-        c.runNextTask();
+        c.runNextTaskAfter(task);
     } catch (const std::exception& e) {
         log(", exception = " + std::string(e.what()), 0);
         return false;

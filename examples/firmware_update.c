@@ -23,6 +23,12 @@
 
 enum { RUNNING, VERIFIED, COMMITTED, FAILED };
 
+/* How long the library may take from the commit to its result: the device reboots, and the
+ * library waits for it up to 31 reconnect ticks of 5 s (or, on the device's own link, 15 s and
+ * then 30 re-opens 3.5 s apart) and asks for the result 5 s after it is back. It ends every
+ * wait with a report ("Commit ok", "Commit fail", "REBOOT_FAIL"); this only bounds it. */
+#define RECONNECT_WINDOW_MS 180000L
+
 static atomic_int g_phase;
 static atomic_int g_percent = -1;
 static atomic_llong g_last_report_ms;
@@ -94,12 +100,19 @@ static void on_update(int status, int type, const char* message) {
     }
 }
 
-static int wait_phase(int wanted, long wait_ms) {
+/* Until the phase is reached or the update failed; quiet_ms bounds the time without any report
+ * from the update, total_ms (when not 0) the whole wait. */
+static int wait_phase(int wanted, long quiet_ms, long total_ms) {
+    const long long start = now_ms();
     for (;;) {
         const int phase = atomic_load(&g_phase);
         if (phase == wanted || phase == FAILED) return phase == wanted;
-        if (now_ms() - atomic_load(&g_last_report_ms) > wait_ms) {
-            printf("\nno report from the update within %ld ms\n", wait_ms);
+        if (total_ms == 0 && now_ms() - atomic_load(&g_last_report_ms) > quiet_ms) {
+            printf("\nno report from the update within %ld ms\n", quiet_ms);
+            return 0;
+        }
+        if (total_ms != 0 && now_ms() - start > total_ms) {
+            printf("\nno result of the commit within %ld ms\n", total_ms);
             return 0;
         }
         sleep_ms(20);
@@ -117,11 +130,12 @@ int dz_run_firmware_update(uint16_t handle, const char* image, const char* partn
     SetDfuAgentFilepathEx(handle, image);
     if (partner_image) SetDfuPartnerFilepathEx(handle, partner_image);
     StartDataTransferEx(handle);
-    if (!wait_phase(VERIFIED, wait_ms)) return 0;
+    if (!wait_phase(VERIFIED, wait_ms, 0)) return 0;
     printf("\nimage verified, committing\n");
     fflush(stdout);
     ApplyNewFirmwareEx(handle, 50);
-    const int ok = wait_phase(COMMITTED, wait_ms);
+    /* Through the reboot and the reconnection, whose pauses are longer than an answer's wait. */
+    const int ok = wait_phase(COMMITTED, 0, RECONNECT_WINDOW_MS + wait_ms);
     printf("%s\n", ok ? "commit ok" : "commit failed");
     return ok;
 }

@@ -6,8 +6,9 @@
 
 #include <stdint.h>
 
-/* partner_image may be NULL. 1 when the device reported the commit done, 0 otherwise; at most
- * wait_ms without any report from the update ends it. */
+/* partner_image may be NULL. 1 when the device reported the commit done, 0 otherwise; up to the
+ * commit, at most wait_ms without any report from the update ends it; the commit's result is
+ * waited for through the device's reboot and reconnection. */
 int dz_run_firmware_update(uint16_t handle, const char* image, const char* partner_image, long wait_ms);
 
 #endif

@@ -3,10 +3,10 @@
  *
  *   dazaru_host --vid 0x1234 --pid 0x5678 [--target N] [--type N] [--log-level N] [--wait-ms N]
  *               [--setting COMMAND]... [--update IMAGE [--partner IMAGE] [--remote HANDLE]]
- *               [--image-info PATH]
+ *   dazaru_host --image-info PATH
  *
  * --image-info prints what an image file holds (package, USB MCU and keyboard/mouse chip
- * image information), without a device.
+ * image information) and ends: no device is opened, no ids are needed.
  *
  * Each --setting reads (touch) or changes (touch=0) one setting of the device once it is up;
  * settings_commands.h lists them, eq_commands.h the EQ commands (eq lists the stored EQs). A raw
@@ -144,7 +144,7 @@ static void usage(const char* program) {
     fprintf(stderr,
             "usage: %s --vid ID --pid ID [--target N] [--type N] [--log-level N] [--wait-ms N]\n"
             "          [--setting COMMAND]... [--update IMAGE [--partner IMAGE] [--remote HANDLE]]\n"
-            "          [--image-info PATH]\n"
+            "       %s --image-info PATH\n"
             "  --target     target device (default 0; 12 = keyboard/mouse chip)\n"
             "  --type       connected-device type (default 0: the device on the USB link)\n"
             "  --log-level  print log lines up to this level: -1 none, 0 errors, 1 inputs, 2 steps (default 1)\n"
@@ -158,7 +158,7 @@ static void usage(const char* program) {
             "               or the USB MCU's update from an image: %s\n"
             "  --remote     the update's device: this remote device of the device as an LE Audio dongle\n"
             "  --image-info what the image file holds, read without a device\n",
-            program, dz_setting_names, dz_eq_command_names, dz_custom_command_names,
+            program, program, dz_setting_names, dz_eq_command_names, dz_custom_command_names,
             dz_dump_command_names, dz_dongle_command_names, dz_mcu_command_names);
 }
 
@@ -217,8 +217,13 @@ int main(int argc, char** argv) {
         }
         ++i;
     }
-    if (vid < 0 || vid > 0xFFFF || pid < 0 || pid > 0xFFFF || target < 0 || type < 0 || wait_ms < 0 ||
-        remote > 0xFFFF || (remote >= 0 && !update_image)) {
+    /* The image information reads a file: no device is opened for it. */
+    if (image_info && (update_image || setting_count > 0 || remote >= 0)) {
+        usage(argv[0]);
+        return 2;
+    }
+    if (!image_info && (vid < 0 || vid > 0xFFFF || pid < 0 || pid > 0xFFFF || target < 0 || type < 0 ||
+                        wait_ms < 0 || remote > 0xFFFF || (remote >= 0 && !update_image))) {
         usage(argv[0]);
         return 2;
     }
@@ -229,6 +234,18 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot write %s\n", make_chip_image);
         return 1;
     }
+#else
+    if (make_chip_image) {
+        usage(argv[0]);
+        return 2;
+    }
+#endif
+    if (image_info) {
+        print_image_info(image_info);
+        return 0;
+    }
+
+#ifdef DZ_SIMULATED_DEVICE
     if (target == 12) {
         dz_sim_plug_kbm_chip((uint16_t)vid, (uint16_t)pid);
         printf("simulated keyboard/mouse chip plugged in as %04lx:%04lx\n", vid, pid);
@@ -238,13 +255,7 @@ int main(int argc, char** argv) {
         if (remote >= 0) dz_sim_le_pair_behind_dongle();
         printf("simulated earbud pair plugged in as %04lx:%04lx\n", vid, pid);
     }
-#else
-    if (make_chip_image) {
-        usage(argv[0]);
-        return 2;
-    }
 #endif
-    if (image_info) print_image_info(image_info);
 
     InitParams params;
     memset(&params, 0, sizeof params);

@@ -222,9 +222,14 @@ bool FotaCmd::keepVersion() {
 }
 
 bool FotaCmd::checkBattery() {
-    const uint8_t side = mPureResp[7];
-    const uint8_t level = mPureResp[8];
+    AnswerReader answer(*this);
+    uint8_t side = 0;
+    uint8_t level = 0;
+    if (!answer.u8(7, side) || !answer.u8(8, level)) return false;
     log("agentOrClient=" + std::to_string(side) + ", batteryStatus=" + std::to_string(level));
+    // Both earbuds' queries may be out at once: an answer about the other earbud is the other
+    // query's.
+    if (side != (mRole != 0 ? 1 : 0)) return false;
     const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
     const uint8_t threshold = static_cast<uint8_t>(fota ? fota->mBatteryLevelThrd.load() & 0xFF : 0);
     if (level < threshold) {

@@ -35,7 +35,7 @@ enum class FotaAnswer : uint8_t {
     Inquiry,    // the partition into FotaData, then the image size against it
     Integrity,  // the recipient (byte 8) becomes the record
     Version,    // length byte 8, the text after it becomes the record; length 0 fails
-    Battery,    // level (byte 8) against the handle's threshold
+    Battery,    // only about its own earbud (byte 7: 0 agent, 1 partner): the level (byte 8) against the threshold
     PairStateWords,  // bytes 7 to 10, the agent's and the partner's state words, become the record
     PairInquiry,     // both partitions into FotaData, then both images against them
 };

@@ -22,7 +22,7 @@ constexpr int kStateNoticePauseMs = 1000;
 constexpr int kStateQueryDelayMs = 5000;
 
 // One device: the ping asks it, the cancel names it alone, the re-opens start after 5 s.
-constexpr FotaControlBase::Variant kSingleDevice{0, false, 1000, 5000, false, false, false, false};
+constexpr FotaControlBase::Variant kSingleDevice{0, false, 1000, 5000, false, false, false};
 
 std::shared_ptr<FotaData> recordOf(uint16_t handle) { return FotaDataMap::getInstance().getFotaData(handle); }
 
@@ -155,17 +155,13 @@ void DazaruFotaControl::handleQueriedStates() {
     report(FotaResultType::Notice, EngineStatus::Notify, "Status: " + getFotaStatusName(fota->mFotaStatus));
     platform::sleepMs(kStateNoticePauseMs);
     if (state == FotaDeviceState::AppIntegrityCheckSuccess) {
-        report(FotaResultType::IntegrityChecked, EngineStatus::Reboot, "APP_INTEGRITY_CHECK_SUCCESS");
-        startPingTimerTask();
+        reportIntegrityChecked();
         return;
     }
     logStep("mActingSingleAciton= " + getFotaActionName(fota->mActingSingleAciton));
     logStep(std::string("mIsDoingCommit= ") + (mIsDoingCommit ? "true" : "false"));
     if (fota->mActingSingleAciton == FotaAction::StartFota || !mIsDoingCommit) return;
-    mIsDoingCommit = false;
-    mIsFotaRunning = false;
-    fota->mFilePath.clear();
-    fota->mActingSingleAciton = FotaAction::None;
+    endCommit();
     if (state == FotaDeviceState::MoveWorkingAreaComplete) {
         report(FotaResultType::CommitOk, EngineStatus::DfuSuccess, "Commit ok");
         FotaDataMap::getInstance().clearDataLists(mHandle);
@@ -178,20 +174,11 @@ void DazaruFotaControl::handleQueriedStates() {
 // ---- commit ----
 
 void DazaruFotaControl::startCommitProcess(int32_t batteryThrd) {
-    logStep("startCommitProcess: batteryThrd=" + std::to_string(batteryThrd));
-    stopPingTimerTask();
-    stopRspTimer();
-    if (mHost) mHost->unlockScheduler(mControlKey);
-    if (const std::shared_ptr<FotaData> fota = recordOf(mHandle)) {
-        fota->mActingSingleAciton = FotaAction::Commit;
-        fota->mBatteryLevelThrd = static_cast<uint32_t>(batteryThrd);
-    }
-    mIsUserCancelled = false;
-    mIsDoingCommit = true;
+    beginCommit(batteryThrd);
     auto commit = std::make_shared<CommitTask>(mHandle);
     const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
     commit->mOnCommitDone = [weak] {
-        if (auto self = weak.lock()) static_cast<FotaControlBase&>(*self).startReconnect();
+        if (auto self = weak.lock()) static_cast<FotaControlBase&>(*self).onCommitAccepted();
     };
     addTask(commit);
 }

@@ -145,9 +145,18 @@ std::vector<uint8_t> FotaControlBase::getData() {
     return DazaruCommonControl::getData();
 }
 
+void FotaControlBase::logWindowPick(size_t windowSize, WindowPick pick) const {
+    logStep("getData() mRespHandler size = " + std::to_string(windowSize));
+    if (pick == WindowPick::Resend) logStep("getData() isNeedToRetry = true");
+    if (pick == WindowPick::FirstSend) logStep("getData() isSend = false");
+}
+
 void FotaControlBase::clearResource() {
     std::lock_guard<std::recursive_mutex> lock(taskMutex());
     logStep("clearResource()");
+    // The host's clean-up of a commit the device has not taken: its tasks go, and the host
+    // is told (the engine's own clean-ups drop it in stopOnFail and report their failure).
+    const bool droppedCommit = dropPendingCommit();
     DazaruCommonControl::clearResource();
     const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
     const uint32_t reconnects = fota ? fota->mCounterOfReconnect.load() : 0;
@@ -155,6 +164,15 @@ void FotaControlBase::clearResource() {
     // A check that times out while the device reboots must not start the attempts over: the
     // device would be waited for without end.
     if (fota && mReconnecting) fota->mCounterOfReconnect = reconnects;
+    if (droppedCommit) report(FotaResultType::CommitFail, EngineStatus::Fail, "Commit fail");
+}
+
+bool FotaControlBase::dropPendingCommit() {
+    if (!mCommitPending.exchange(false)) return false;
+    mIsDoingCommit = false;
+    if (const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle))
+        fota->mActingSingleAciton = FotaAction::StartFota;
+    return true;
 }
 
 void FotaControlBase::destroy() {
@@ -168,6 +186,8 @@ void FotaControlBase::stop() {
     stopPingTimerTask();
     StopReconnectTimerTask();
     mReconnecting = false;
+    // Taken down: nobody is told.
+    dropPendingCommit();
     clearResource();
     mIsFotaRunning = false;
 }
@@ -175,6 +195,9 @@ void FotaControlBase::stop() {
 void FotaControlBase::stopOnFail() {
     stopRspTimer();
     stopPingTimerTask();
+    // A commit that failed before the device took it (a low battery, no answer): its failure
+    // is the caller's to report.
+    dropPendingCommit();
     clearResource();
     mIsFotaRunning = false;
 }
@@ -202,13 +225,14 @@ void FotaControlBase::userCancel() {
 
 void FotaControlBase::cancelFota() {
     logStep("cancelFota()");
-    stopRspTimer();
-    stopPingTimerTask();
-    clearResource();
     if (mIsDoingCommit) {
+        // Refused: the commit's tasks and timers go on to its outcome.
         logStep("cancelFota: mIsDoingCommit = true");
         return;
     }
+    stopRspTimer();
+    stopPingTimerTask();
+    clearResource();
     mIsDeviceCancelled = false;
     auto cancel = std::make_shared<CancelTask>(mHandle);
     cancel->mIsBothRoles = mVariant.cancelBothRoles;
@@ -239,6 +263,7 @@ void FotaControlBase::startDataTransfer(FotaSettings settings) {
             SLINDING_WINDOW_COUNT = 4;
             mIsReconnected = false;
             mIsDoingCommit = false;
+            mCommitPending = false;
             mIsDeviceCancelled = false;
             mIsUserCancelled = false;
             if (fota->mFilePath.empty() || (mVariant.twoImages && fota->mPartnerFilePath.empty())) {
@@ -281,32 +306,25 @@ bool FotaControlBase::isDeviceRhoDone(const std::vector<uint8_t>& frame) {
 
 bool FotaControlBase::isDeviceCancelRequest(const std::vector<uint8_t>& frame) {
     if (frame.empty()) return false;
-    size_t at;
-    switch (frame[0]) {
-    case 0x05:
-    case 0x15: at = 0; break;
-    case 0x00:
-    case 0x80:
-    case 0x81:
-    case 0x82:
-    case 0x83: at = 1; break;
-    default: return false;
-    }
-    // Header and the three payload bytes; a shorter frame is no stop request.
-    if (frame.size() < at + 9 || frame[at + 1] != 0x5A || le16(frame, at + 4) != kStopRequestId) return false;
-    if (at == 1) {
-        // Another device behind the same link may send one: only the routing byte this
-        // control's own answers carry names this update.
+    size_t at = 0;
+    if (frame[0] != 0x05 && frame[0] != 0x15) {
+        // A routing byte first. Another device behind the same link may send one: only the byte
+        // this control's own answers carry names this update (behind an LE Audio dongle, the
+        // device's remote id).
         VoveStop probe(mHandle);
         probe.mCmdRecipient = routeType();
         uint8_t expected = 0;
         if (!probe.answerRoutingByte(expected) || frame[0] != expected) return false;
+        at = 1;
     }
+    // Header and the three payload bytes; a shorter frame is no stop request.
+    if (frame.size() < at + 9 || frame[at + 1] != 0x5A || le16(frame, at + 4) != kStopRequestId) return false;
     const uint8_t b0 = frame[at + 6], b1 = frame[at + 7], b2 = frame[at + 8];
     logStep("isDeviceCancelRequest()");
     logStep("isDeviceCancelRequest: " + std::to_string(b0) + ", " + std::to_string(b1) + ", " + std::to_string(b2));
 
-    const uint32_t route = mVariant.stopAnswersOnRoute ? routeType() : 0;
+    // Back where the request came from: behind a dongle or an agent, not to the link's device.
+    const uint32_t route = routeType();
     std::vector<uint8_t> out;
     VoveStop stopCmd(mHandle);
     stopCmd.mName = "FOTA_STOP";
@@ -442,6 +460,8 @@ void FotaControlBase::sendPingReqTask() {
         return;
     }
     std::lock_guard<std::recursive_mutex> lock(taskMutex());
+    // A tick under way when the commit stopped the timer: no ping follows the commit.
+    if (mIsDoingCommit) return;
     // Only after a ping went unanswered: an answered one leaves a task in flight alone.
     if (before != 0) {
         if (std::shared_ptr<DazaruBaseTask> current = getCurrentTask()) {
@@ -452,6 +472,44 @@ void FotaControlBase::sendPingReqTask() {
     auto ping = std::make_shared<FotaPingTask>(mHandle);
     ping->mRole = mVariant.pingRole;
     addTask(ping);
+}
+
+// ---- integrity success and commit ----
+
+void FotaControlBase::reportIntegrityChecked() {
+    if (!mIsDoingCommit) startPingTimerTask();
+    report(FotaResultType::IntegrityChecked, EngineStatus::Reboot, "APP_INTEGRITY_CHECK_SUCCESS");
+}
+
+void FotaControlBase::beginCommit(int32_t batteryThrd) {
+    logStep("startCommitProcess: batteryThrd=" + std::to_string(batteryThrd));
+    stopPingTimerTask();
+    stopRspTimer();
+    if (mHost) mHost->unlockScheduler(mControlKey);
+    if (const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle)) {
+        fota->mActingSingleAciton = FotaAction::Commit;
+        fota->mBatteryLevelThrd = static_cast<uint32_t>(batteryThrd);
+    }
+    mIsUserCancelled = false;
+    mIsDoingCommit = true;
+    mCommitPending = true;
+}
+
+void FotaControlBase::onCommitAccepted() {
+    mCommitPending = false;
+    startReconnect();
+}
+
+void FotaControlBase::endCommit() {
+    mCommitPending = false;
+    mIsDoingCommit = false;
+    mIsFotaRunning = false;
+    stopPingTimerTask();
+    if (const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle)) {
+        fota->mFilePath.clear();
+        if (mVariant.twoImages) fota->mPartnerFilePath.clear();
+        fota->mActingSingleAciton = FotaAction::None;
+    }
 }
 
 // ---- reconnection ----

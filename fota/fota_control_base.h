@@ -50,6 +50,8 @@ public:
     virtual void userCancel();
     // The commit was accepted: wait for the rebooting device.
     virtual void startReconnect();
+    // The commit task's callback: the commit is the device's now, then startReconnect.
+    void onCommitAccepted();
     virtual void StopReconnectTimerTask();
     // The device is back after the reboot: ask for its state.
     virtual void notifyConnected() = 0;
@@ -86,11 +88,11 @@ public:
         int firstReopenDelayMs;      // before the first re-open (other routes)
         bool countsFromZero;         // the out-of-expectation lines show count - 1
         bool logsStopDfu;            // "Stop DFU." when a notice stops the transfer
-        bool stopAnswersOnRoute;     // the answers to a stop request go on the update's route
         bool twoImages;              // the agent's and the partner's image
     };
 
 protected:
+    void logWindowPick(size_t windowSize, WindowPick pick) const override;
     FotaControlBase(uint16_t handle, IApiScheduleListener* listener, std::shared_ptr<AbstractHost> host,
                     const std::string& className, const char* key, const Variant& variant);
 
@@ -112,6 +114,15 @@ protected:
     bool isRemoteDeviceConnected() const;
     // The stop count at the start of a wait sequence.
     uint64_t stopCount() const { return mStops.load(); }
+    // The image is verified: "APP_INTEGRITY_CHECK_SUCCESS", with the ping timer started first
+    // (a host that commits from its callback stops it) unless a commit is under way.
+    void reportIntegrityChecked();
+    // What both commits do before their tasks are queued: the ping and response timers
+    // stopped, the scheduler released, action Commit, the threshold stored, the flags set.
+    void beginCommit(int32_t batteryThrd);
+    // The commit's evaluation (or its end by a clean-up): flags, paths and action reset, no
+    // ping.
+    void endCommit();
     // From the commit's acceptance to the end of the reconnection: a clean-up keeps the count.
     std::atomic<bool> mReconnecting{false};
     // A reconnect tick's end of the reconnection: past the attempts allowed "REBOOT_FAIL" (the
@@ -128,6 +139,9 @@ protected:
 
 private:
     std::unique_ptr<TimerThread> startedTimer(void (FotaControlBase::*tick)(), uint32_t periodMs);
+    // A clean-up drops a commit the device has not taken yet: the update is back where the
+    // host may commit, cancel or start again. False when there was none.
+    bool dropPendingCommit();
     void sendPingReqTask();
     void checkReconnectCount();
     void endWaits();
@@ -138,6 +152,8 @@ private:
     std::mutex mTimerMutex;  // leaf lock of the two timers
     std::atomic<uint64_t> mStops{0};
     std::atomic<uint64_t> mChains{0};
+    // From the commit's start until the device takes it (or a clean-up drops it).
+    std::atomic<bool> mCommitPending{false};
     std::mutex mWaitMutex;
     std::condition_variable mWaitCondition;
 };

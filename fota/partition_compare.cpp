@@ -145,7 +145,14 @@ int32_t PartitionCompareTask::compareSha256(uint8_t role) {
             lastDiffers = true;
         }
     }
-    if (!anyLastKey) return 2;
+    if (!anyLastKey) {
+        // Nothing asked of this role: it needs no erase only when none of its blocks holds data
+        // (an erased first block says nothing of those behind it).
+        const BlockList* list = listOf(role);
+        const bool allErased =
+            !list || std::all_of(list->begin(), list->end(), [](const auto& e) { return e.second.mIsErased; });
+        return allErased ? 2 : 12;
+    }
 
     bool anyGroup = false;
     bool groupDiffers = false;

@@ -27,8 +27,8 @@ constexpr int32_t kPartnerBase = 50;
 constexpr int32_t kPartnerSpan = 49;
 
 // A pair: the ping asks the partner, the cancel names both earbuds, the reconnect timer starts
-// after 5 s and the first re-open after 15 s; the stop answers go where the update goes.
-constexpr FotaControlBase::Variant kEarbudPair{1, true, 5000, 15000, true, true, true, true};
+// after 5 s and the first re-open after 15 s.
+constexpr FotaControlBase::Variant kEarbudPair{1, true, 5000, 15000, true, true, true};
 
 std::shared_ptr<FotaData> recordOf(uint16_t handle) { return FotaDataMap::getInstance().getFotaData(handle); }
 
@@ -195,18 +195,12 @@ void DazaruRelayFotaControl::handleQueriedStates() {
     logStep("partner historyState = " + std::to_string(partner));
     report(FotaResultType::Notice, EngineStatus::Notify, "Status: " + getFotaStatusName(fota->mFotaStatus));
     platform::sleepMs(kStateNoticePauseMs);
-    if (agent == FotaDeviceState::AppIntegrityCheckSuccess && partner == FotaDeviceState::AppIntegrityCheckSuccess) {
-        report(FotaResultType::IntegrityChecked, EngineStatus::Reboot, "APP_INTEGRITY_CHECK_SUCCESS");
-        startPingTimerTask();
-    }
+    if (agent == FotaDeviceState::AppIntegrityCheckSuccess && partner == FotaDeviceState::AppIntegrityCheckSuccess)
+        reportIntegrityChecked();
     logStep("mActingSingleAciton= " + getFotaActionName(action));
     logStep(std::string("mIsDoingCommit= ") + (committing ? "true" : "false"));
     if (action == FotaAction::StartFota || !committing) return;
-    mIsDoingCommit = false;
-    mIsFotaRunning = false;
-    fota->mFilePath.clear();
-    fota->mPartnerFilePath.clear();
-    fota->mActingSingleAciton = FotaAction::None;
+    endCommit();
     if (agent == FotaDeviceState::MoveWorkingAreaComplete && partner == FotaDeviceState::MoveWorkingAreaComplete) {
         report(FotaResultType::CommitOk, EngineStatus::DfuSuccess, "Commit ok");
         FotaDataMap::getInstance().clearDataLists(mHandle);
@@ -219,38 +213,18 @@ void DazaruRelayFotaControl::handleQueriedStates() {
 // ---- commit ----
 
 void DazaruRelayFotaControl::startCommitProcess(int32_t batteryThrd) {
-    logStep("startCommitProcess: batteryThrd=" + std::to_string(batteryThrd));
-    stopPingTimerTask();
-    stopRspTimer();
-    if (mHost) mHost->unlockScheduler(mControlKey);
-    if (const std::shared_ptr<FotaData> fota = recordOf(mHandle)) {
-        fota->mActingSingleAciton = FotaAction::Commit;
-        fota->mBatteryLevelThrd = static_cast<uint32_t>(batteryThrd);
-    }
+    beginCommit(batteryThrd);
     queueCommitTasks();
 }
 
 void DazaruRelayFotaControl::queueCommitTasks() {
-    mIsUserCancelled = false;
-    mIsDoingCommit = true;
     addTask(std::make_shared<DualGetBatteryTask>(mHandle));
     auto commit = std::make_shared<DualCommitTask>(mHandle);
     const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
     commit->mOnCommitDone = [weak] {
-        if (auto self = weak.lock()) static_cast<FotaControlBase&>(*self).startReconnect();
+        if (auto self = weak.lock()) static_cast<FotaControlBase&>(*self).onCommitAccepted();
     };
     addTask(commit);
-}
-
-void DazaruRelayFotaControl::stopOnFail() {
-    // A battery check that failed sent no commit: the update is back where the host may
-    // commit, cancel or start again.
-    const std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
-    if (mIsDoingCommit && current && current->mName == nameWithHandle(kDualGetBatteryTaskRow.name, mHandle)) {
-        mIsDoingCommit = false;
-        if (const std::shared_ptr<FotaData> fota = recordOf(mHandle)) fota->mActingSingleAciton = FotaAction::StartFota;
-    }
-    FotaControlBase::stopOnFail();
 }
 
 void DazaruRelayFotaControl::notifyConnected() {

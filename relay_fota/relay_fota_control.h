@@ -16,7 +16,6 @@ public:
     ~DazaruRelayFotaControl() override;
 
     void notifyAppListenerProgress(int kind, std::shared_ptr<DazaruBaseTask> task, int completed, int total) override;
-    void stopOnFail() override;
 
     // One commit serves both the classic and the LE Audio pair.
     void startCommitProcess(int32_t batteryThrd) override;

@@ -163,8 +163,8 @@ TEST_F(FotaDispatchTest, EachTargetAndConnectionModeReachesItsControlAndOperatio
                 EXPECT_EQ(log.count(tag + "startDataTransfer-end"), 1u);
                 EXPECT_EQ(log.count(tag + "startCommitProcess: batteryThrd=37"), 1u);
                 EXPECT_EQ(log.count(tag + "User Cancelled"), 1u);
-                // Their cancel clears as well.
-                EXPECT_EQ(log.count(tag + "clearResource()"), r.fullSet ? (single ? 2u : 1u) : (single ? 1u : 0u));
+                // The cancel comes during the commit: refused, it clears nothing.
+                EXPECT_EQ(log.count(tag + "clearResource()"), r.fullSet ? 1u : 0u);
                 const bool chip = selected == Kind::RU9275Fota;
                 EXPECT_EQ(log.count(tag + "cancelFota()"), chip || single ? 1u : 0u);
                 if (chip) {

@@ -19,7 +19,8 @@
 namespace fotaupdate {
 namespace {
 
-constexpr uint16_t kInquiry = 0x1C00, kProgram = 0x0402, kCancel = 0x1C03, kPing = 0x1C1B, kVersion = 0x1C07;
+constexpr uint16_t kInquiry = 0x1C00, kProgram = 0x0402, kCommit = 0x1C02, kCancel = 0x1C03, kPing = 0x1C1B,
+                   kVersion = 0x1C07;
 
 class UpdateCaseTest : public FotaUpdateFixture {
 protected:
@@ -31,7 +32,28 @@ protected:
     }
     // The frames the library sent the device, as the device took them (routing byte first).
     std::vector<sim::SimFrame> sentWithId(uint16_t id) const { return dev->commands(id); }
+    // Up to the commit of a one-block image on route 0; after it the device is away until the
+    // test replugs it.
+    void commitToADeviceAwayUntilReplugged() {
+        awayFile = imageOf(1);
+        sim::RebootPlan plan;
+        plan.goneForListings = 1000;
+        service->setReboot(plan);
+        useTarget(0);
+        startWith(awayFile->path());
+        ASSERT_TRUE(waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS"));
+        ApplyNewFirmwareEx(kHandle, 50);
+    }
+    // The commands the library started, by name, in order: a resend starts none.
+    std::vector<std::string> startedCommands() const {
+        std::vector<std::string> names;
+        for (const Event& e : rec.events())
+            if (e.kind == Event::Update && e.type == 0x2711 && e.message.rfind("start command ", 0) == 0)
+                names.push_back(e.message.substr(14));
+        return names;
+    }
     Bytes image;
+    std::unique_ptr<TempImage> awayFile;
 };
 
 // ---- the send window ----
@@ -150,8 +172,7 @@ TEST_F(UpdateCaseTest, AMissingImageStopsAfterTheInquiry) {
     ASSERT_TRUE(waitUpdate(-1, "FOTA_BIN_FILE_NOT_FOUND"));
     EXPECT_TRUE(hasUpdate(-1, EngineStatus::Fail, "FOTA_BIN_FILE_NOT_FOUND"));
     ASSERT_TRUE(waitIdle());
-    const std::vector<uint16_t> ids = commandIds();
-    EXPECT_EQ(ids, (std::vector<uint16_t>{0x1C08, kInquiry}));
+    EXPECT_EQ(startedCommands(), (std::vector<std::string>{"START_FOTA(0x0000)", "INQUIRY_FOTA(0x0000)"}));
     EXPECT_TRUE(updates(0x271B).empty());
 }
 
@@ -175,9 +196,13 @@ TEST_F(UpdateCaseTest, ACancelDuringTheProgramStepIsSentAndReported) {
     StopDataTransferEx(kHandle);
     ASSERT_TRUE(waitUpdate(0x271E, "Stopped unfinished FOTA stages"));
     EXPECT_TRUE(hasUpdate(0x271E, 3, "Stopped unfinished FOTA stages"));
+    // One cancel command (a slow answer may have it sent again).
+    const std::vector<std::string> started = startedCommands();
+    EXPECT_EQ(std::count(started.begin(), started.end(), "CANCEL(0x0000)"), 1);
     const auto cancels = sentWithId(kCancel);
-    ASSERT_EQ(cancels.size(), 1u);
-    EXPECT_EQ(cancels[0].bytes, (Bytes{0x15, 0x5A, 0x05, 0x00, 0x03, 0x1C, 0x80, 0x01, 0x00}));
+    ASSERT_FALSE(cancels.empty());
+    for (const auto& cancel : cancels)
+        EXPECT_EQ(cancel.bytes, (Bytes{0x15, 0x5A, 0x05, 0x00, 0x03, 0x1C, 0x80, 0x01, 0x00}));
     const size_t reports = updates(0x2710).size();
     service->answerAll();
     EXPECT_TRUE(waitIdle());
@@ -185,19 +210,79 @@ TEST_F(UpdateCaseTest, ACancelDuringTheProgramStepIsSentAndReported) {
 }
 
 TEST_F(UpdateCaseTest, ACancelDuringTheCommitSendsNothing) {
-    auto file = imageOf(1);
-    sim::RebootPlan plan;
-    plan.goneForListings = 1000;
-    service->setReboot(plan);
-    useTarget(0);
-    startWith(file->path());
-    ASSERT_TRUE(waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS"));
     LogCapture log(0);
-    ApplyNewFirmwareEx(kHandle, 50);
+    commitToADeviceAwayUntilReplugged();
     ASSERT_TRUE(waitUpdate(0x2717, "Start to reconnect"));
     StopDataTransferEx(kHandle);
     EXPECT_TRUE(log.contains("cancelFota: mIsDoingCommit = true"));
+    dev->replug();
+    // The whole commit, to its result, went without a cancel.
+    ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
     EXPECT_TRUE(sentWithId(kCancel).empty());
+}
+
+struct CommitCancelCase {
+    const char* what;
+    uint8_t target;
+};
+
+TEST_F(UpdateCaseTest, ACancelBeforeTheCommitsAnswerLeavesTheCommitItsOutcome) {
+    for (const CommitCancelCase& c : {CommitCancelCase{"route 0", 0}, CommitCancelCase{"route 1", 1}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto file = imageOf(1);
+        useTarget(c.target);
+        startWith(file->path());
+        ASSERT_TRUE(waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS"));
+        EXPECT_TRUE(cancelWhileTheCommitWaits(kCommit)) << updateTrail();
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(UpdateCaseTest, AClearedCommitEndsWithItsFailure) {
+    auto file = imageOf(1);
+    useTarget(0);
+    startWith(file->path());
+    ASSERT_TRUE(waitUpdate(0x271B, "APP_INTEGRITY_CHECK_SUCCESS"));
+    service->silenceFrom(kCommit, 1);
+    ApplyNewFirmwareEx(kHandle, 50);
+    ASSERT_TRUE(eventually([&] { return service->count(kCommit) >= 1; }));
+    ClearResourceEx(kHandle);
+    ASSERT_TRUE(waitUpdate(0x271D, "Commit fail"));
+    EXPECT_TRUE(hasUpdate(0x271D, EngineStatus::Fail, "Commit fail"));
+    EXPECT_FALSE(device->getFotaControl()->isDoingCommit());
+    EXPECT_TRUE(waitIdle());
+}
+
+TEST_F(UpdateCaseTest, AClearDuringTheReopeningLeavesTheStateQueryAfterItToRun) {
+    commitToADeviceAwayUntilReplugged();
+    // The commit task ends only when the re-opening does; clear it meanwhile.
+    ASSERT_TRUE(waitUpdate(0x2717, "Reconnect(0x0000) 1...", 60000));
+    ClearResourceEx(kHandle);
+    dev->replug();
+    ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
+}
+
+TEST_F(UpdateCaseTest, ACommitFromTheVerifiedReportIsFollowedByNoPing) {
+    auto file = imageOf(1);
+    useTarget(0);
+    commitOnVerified(kHandle);
+    startWith(file->path());
+    ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
+    EXPECT_TRUE(noPingAfterTheCommit(kCommit));
+}
+
+TEST_F(UpdateCaseTest, TheControlLogsWhichCommandOfItsWindowItHandsOut) {
+    LogCapture log(0);
+    useTarget(0);
+    // Refused each time: sent, then resent after each time-out.
+    dev->failCommand(kInquiry, 0x01);
+    startWith(TempImage::missingPath());
+    ASSERT_TRUE(rec.waitForCount(Event::Api, -1, EngineStatus::Timeout, 1, 60000)) << updateTrail();
+    EXPECT_TRUE(log.contains("DazaruFotaControl(0x0000)getData() mRespHandler size = 1"));
+    EXPECT_TRUE(log.contains("DazaruFotaControl(0x0000)getData() isSend = false"));
+    EXPECT_EQ(log.count("DazaruFotaControl(0x0000)getData() isNeedToRetry = true"), 3u);
 }
 
 // ---- what the device sends by itself ----
@@ -209,14 +294,15 @@ struct StopCase {
     uint8_t role;  // the device's routing byte behind the agent
     uint8_t reason;
     const char* message;  // nullptr: not taken
+    uint8_t answerChannel;  // where the answers go: the update's route
 };
 
 TEST_F(UpdateCaseTest, TheDevicesStopRequestIsAnsweredAndReported) {
     const std::vector<StopCase> cases = {
-        {"reason 3 on channel 0", 0, 0x00, 0x80, 3, "Device_Cancelled_PartnerLoss"},
-        {"reason 9", 0, 0x00, 0x80, 9, "FotaCanceled_ByDevice_UnKnownReason"},
-        {"another device's channel on route 0", 0, 0x81, 0x80, 3, nullptr},
-        {"the partner byte on route 1", 1, 0x81, 0x81, 3, "Device_Cancelled_PartnerLoss"},
+        {"reason 3 on channel 0", 0, 0x00, 0x80, 3, "Device_Cancelled_PartnerLoss", 0x00},
+        {"reason 9", 0, 0x00, 0x80, 9, "FotaCanceled_ByDevice_UnKnownReason", 0x00},
+        {"another device's channel on route 0", 0, 0x81, 0x80, 3, nullptr, 0x00},
+        {"the partner byte on route 1", 1, 0x81, 0x81, 3, "Device_Cancelled_PartnerLoss", 0x81},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,14 +324,18 @@ TEST_F(UpdateCaseTest, TheDevicesStopRequestIsAnsweredAndReported) {
                 answers = sentWithId(kCancel);
                 return answers.size() >= 2;
             }));
-            EXPECT_EQ(answers[0].channel, 0x00);
+            EXPECT_EQ(answers[0].channel, c.answerChannel);
+            EXPECT_EQ(answers[1].channel, c.answerChannel);
             EXPECT_EQ(answers[0].bytes, (Bytes{0x15, 0x5B, 0x03, 0x00, 0x03, 0x1C, 0x00}));
             EXPECT_EQ(answers[1].bytes, (Bytes{0x15, 0x5D, 0x05, 0x00, 0x03, 0x1C, 0x00, 0x00, c.reason}));
             // Set by the engine once the request has been handled.
             EXPECT_TRUE(eventually([&] { return device->getFotaControl()->isDeviceCancelled(); }));
         } else {
-            EXPECT_FALSE(waitUpdate(0x2715, "Device_Cancelled_PartnerLoss", 300));
-            EXPECT_FALSE(device->getFotaControl()->isDeviceCancelled());
+            // Frames are taken in order: once the device's own request behind it is answered,
+            // the other one was passed over.
+            dev->queueFrame(c.answerChannel, sim::stopRequest(0x00, 0x00, 9));
+            ASSERT_TRUE(waitUpdate(0x2715, "FotaCanceled_ByDevice_UnKnownReason"));
+            EXPECT_EQ(updates(0x2715).size(), 1u);
         }
         TearDown();
     }
@@ -340,7 +430,14 @@ TEST_F(UpdateCaseTest, ProgressWeighsEraseProgramAndIntegrity) {
 
 class PingTest : public FotaUpdateFixture {
 protected:
-    PingTest() : FotaUpdateFixture(100.0) {}
+    // A ping answered later than the next tick is marked stopped: the clock is slow enough for
+    // a loaded machine to answer each well within a period.
+    PingTest() : FotaUpdateFixture(20.0) {}
+    size_t answeredPings() const {
+        size_t n = 0;
+        for (const auto& c : service->calls()) n += c.cmdId == kPing && c.status == 0 ? 1 : 0;
+        return n;
+    }
     void verified() {
         const Bytes image = TempImage::pattern(4096, 1);
         file = std::make_unique<TempImage>(image);
@@ -354,14 +451,11 @@ protected:
 
 TEST_F(PingTest, AnsweredPingsNeverFail) {
     verified();
-    const int64_t start = platform::monotonicTicks();
-    // Five minutes of pings, however slowly the timer's thread gets its turns.
-    ASSERT_TRUE(eventually(
-        [&] {
-            return platform::monotonicTicks() - start > 300000 * platform::kTicksPerMs && service->count(kPing) >= 30;
-        },
-        60000));
+    // Ten periods, each ping answered: a failed or stopped ping would end the pings before.
+    ASSERT_TRUE(eventually([&] { return answeredPings() >= 10; }, 60000)) << updateTrail();
     EXPECT_TRUE(updates(0x2716).empty());
+    EXPECT_FALSE(hasUpdate(-1, 3, "Stopped unfinished FOTA stages"));
+    EXPECT_LE(record()->mPingNoRespCount.load(), 1u);
 }
 
 TEST_F(PingTest, ASilentDeviceFailsThePingOnce) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -147,6 +148,36 @@ protected:
         std::vector<uint16_t> ids;
         for (const auto& c : service->calls()) ids.push_back(c.cmdId);
         return ids;
+    }
+    // After the verified report: the commit with `held` (the commit's command or one before it)
+    // left unanswered, the host's cancel while it waits, then the answers again. Whether the
+    // commit still reached "Commit ok" and no cancel went out.
+    bool cancelWhileTheCommitWaits(uint16_t held) {
+        service->silenceFrom(held, 1);
+        ApplyNewFirmwareEx(kHandle, 50);
+        if (!eventually([&] { return !dev->commands(held).empty(); })) return false;
+        StopDataTransferEx(kHandle);
+        service->answerAll();
+        return waitUpdate(0x271C, "Commit ok", 120000) && dev->commands(0x1C03).empty();
+    }
+    // The host commits from inside the callback that tells it the image is verified.
+    void commitOnVerified(uint16_t handle) {
+        rec.hook_ = [handle](const Event& e) {
+            if (e.kind == Event::Update && e.type == 0x271B) ApplyNewFirmwareEx(handle, 50);
+        };
+    }
+    // Once the library clock is two ping periods past the verified report: whether no ping
+    // frame followed the commit frame (of that id).
+    bool noPingAfterTheCommit(uint16_t commitId) {
+        const std::vector<Event> verified = updates(0x271B);
+        if (verified.empty()) return false;
+        const int64_t until = verified.front().ticks + 20000 * platform::kTicksPerMs;
+        if (!eventually([&] { return platform::monotonicTicks() > until; })) return false;
+        const std::vector<sim::SimFrame> frames = dev->commands();
+        const auto commit = std::find_if(frames.begin(), frames.end(),
+                                         [&](const sim::SimFrame& f) { return f.cmdId() == commitId; });
+        return commit != frames.end() &&
+               std::none_of(commit, frames.end(), [](const sim::SimFrame& f) { return f.cmdId() == 0x1C1B; });
     }
     bool idle() {
         auto c = device->existingControl(ControlKind::Fota);

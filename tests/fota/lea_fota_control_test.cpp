@@ -53,6 +53,16 @@ protected:
         control();
     }
 
+    // An update of a small image on the remote device, its first page program left unanswered.
+    void transferWaitingAtItsFirstPage() {
+        heldImage = TempImage::pattern(3 * 4096, 1);
+        heldFile = std::make_unique<TempImage>(heldImage);
+        deviceHolds(TempImage::pattern(3 * 4096, 2), heldImage);
+        service->silenceFrom(kProgram, 1);
+        SetDfuAgentFilepathEx(kRemote, heldFile->path().c_str());
+        StartDataTransferEx(kRemote);
+        ASSERT_TRUE(eventually([&] { return service->count(kProgram) >= 1; }, 10000));
+    }
     // An update of a small image on the remote device up to the commit.
     void updateAndCommit() {
         const Bytes image = TempImage::pattern(3 * 4096, 1);
@@ -66,6 +76,8 @@ protected:
 
     std::shared_ptr<sim::DongleStore> dongle;
     std::shared_ptr<sim::LeRemoteUpdateService> remote;
+    Bytes heldImage;
+    std::unique_ptr<TempImage> heldFile;
 };
 
 // ---- the version query ----
@@ -111,13 +123,7 @@ protected:
 
 TEST_P(LeaNoticeTest, ANoticeAboutTheDeviceStopsARunningTransferOutsideTheCommit) {
     const NoticeCase c = GetParam();
-    const Bytes image = TempImage::pattern(3 * 4096, 1);
-    const TempImage file(image);
-    deviceHolds(TempImage::pattern(3 * 4096, 2), image);
-    service->silenceFrom(kProgram, 1);
-    SetDfuAgentFilepathEx(kRemote, file.path().c_str());
-    StartDataTransferEx(kRemote);
-    ASSERT_TRUE(eventually([&] { return service->count(kProgram) >= 1; }, 10000));
+    transferWaitingAtItsFirstPage();
     auto lea = control();
     ASSERT_TRUE(lea->mIsFotaRunning);
     if (c.committing) lea->setCommitFlag(true);
@@ -206,6 +212,34 @@ TEST_F(LeaTest, ASecondUpdateWaitsForAFreshStatusAnswer) {
     ASSERT_TRUE(waitOutcome());
     EXPECT_EQ(reconnectReports(), reconnection(dongleAttempts(1, 3), {"7 Connect OK"}));
     EXPECT_EQ(remote->statusQueries(), 6u);
+}
+
+TEST_F(LeaTest, ACommitFromTheVerifiedReportIsFollowedByNoPing) {
+    remote->setAwayAfterCommit(1);
+    const Bytes image = TempImage::pattern(3 * 4096, 1);
+    const TempImage file(image);
+    deviceHolds(TempImage::pattern(3 * 4096, 2), image);
+    commitOnVerified(kRemote);
+    ASSERT_TRUE(runToIntegrity(kRemote, file));
+    ASSERT_TRUE(waitOutcome());
+    EXPECT_TRUE(hasUpdate(0x271C, 1, "Commit ok"));
+    EXPECT_TRUE(noPingAfterTheCommit(0x1C02));
+}
+
+TEST_F(LeaTest, ADeviceStopRequestThroughTheDongleIsAnsweredThroughIt) {
+    transferWaitingAtItsFirstPage();
+    dev->clearRecords();
+    // The device's own routing byte: its remote id.
+    dev->queueFrame(0x01, sim::stopRequest(0x00, 0x00, 3));
+    ASSERT_TRUE(waitUpdate(0x2715, "Device_Cancelled_PartnerLoss"));
+    std::vector<sim::SimFrame> answers;
+    ASSERT_TRUE(eventually([&] {
+        answers = dev->commands(0x1C03);
+        return answers.size() >= 2;
+    }));
+    EXPECT_EQ(answers[0].channel, 0x01);
+    EXPECT_EQ(answers[1].channel, 0x01);
+    EXPECT_EQ(answers[1].bytes, (Bytes{0x15, 0x5D, 0x05, 0x00, 0x03, 0x1C, 0x00, 0x00, 0x03}));
 }
 
 TEST_F(LeaTest, ClosingTheDeviceDuringTheReconnectionLeavesNoTickBehind) {

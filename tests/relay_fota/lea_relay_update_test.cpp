@@ -434,6 +434,16 @@ TEST_F(LeaPairTest, AnEarbudBackUnderAnotherIdIsQueriedUnderItsNewHandle) {
     EXPECT_TRUE(log.contains("DualQueryReconnectInfoTask(0x0103)"));
 }
 
+TEST_F(LeaPairTest, ACommitFromTheVerifiedReportIsFollowedByNoPing) {
+    buds->setAwayAfterCommit(1);
+    images(2, 1);
+    usePair();
+    commitOnVerified(kAgent);
+    startPair();
+    ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
+    EXPECT_TRUE(noPingAfterTheCommit(kPairCommit));
+}
+
 TEST_F(LeaPairTest, ClosingTheDongleDuringTheReconnectionLeavesNoTickBehind) {
     buds->setAwayAfterCommit(-1);
     updateAndCommit();

@@ -223,6 +223,50 @@ TEST_F(PairUpdateTest, WhatBothEarbudsHoldDecidesWhichStepsRun) {
     SetUp();
 }
 
+TEST_F(PairUpdateTest, AnEarbudAskedNoDigestIsErasedUnlessAllOfItIsErased) {
+    struct Case {
+        const char* what;
+        sim::Earbud unasked;  // its first block erased, an old image in the blocks behind it
+    };
+    for (const Case& c : {Case{"the agent; the partner holds its image", sim::Earbud::Agent},
+                          Case{"the partner; the agent holds the start of its image", sim::Earbud::Partner}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        images(8, 5);
+        const bool agentUnasked = c.unasked == sim::Earbud::Agent;
+        service->update(sim::Earbud::Agent, [&](sim::SimFlash& f) {
+            f.eraseAll();
+            f.reference = agentImage;
+            if (agentUnasked) {
+                f.load(TempImage::pattern(8 * 4096, 3));
+                f.eraseBlock(0);
+            } else {
+                // The first half written, the rest still erased: no erase needed there.
+                f.load(Bytes(agentImage.begin(), agentImage.begin() + 4 * 4096));
+            }
+        });
+        service->update(sim::Earbud::Partner, [&](sim::SimFlash& f) {
+            f.eraseAll();
+            f.reference = partnerImage;
+            if (agentUnasked) {
+                f.load(partnerImage);
+            } else {
+                f.load(TempImage::pattern(5 * 4096, 4));
+                f.eraseBlock(0);
+            }
+        });
+        usePair();
+        startPair();
+        ASSERT_TRUE(verified()) << updateTrail();
+        EXPECT_TRUE(service->flash(sim::Earbud::Agent).holds(agentImage));
+        EXPECT_TRUE(service->flash(sim::Earbud::Partner).holds(partnerImage));
+        EXPECT_EQ(service->flash(sim::Earbud::Agent).pagesOverData, 0u);
+        EXPECT_EQ(service->flash(sim::Earbud::Partner).pagesOverData, 0u);
+        TearDown();
+    }
+    SetUp();
+}
+
 // ---- progress ----
 
 TEST_F(PairUpdateTest, ProgressWeighsThePairEraseAndBothProgramSteps) {
@@ -333,6 +377,50 @@ TEST_F(PairUpdateTest, ALowBatteryAtTheCommitSendsNoCommitAndLeavesTheUpdateCanc
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_EQ(cancels[0].channel, 0x00);
     EXPECT_EQ(cancels[0].bytes, (Bytes{0x15, 0x5A, 0x05, 0x00, 0x03, 0x1C, 0x80, 0x03, 0x00}));
+}
+
+TEST_F(PairUpdateTest, EachBatteryQueryTakesOnlyTheAnswerAboutItsOwnEarbud) {
+    struct Case {
+        const char* what;
+        uint8_t agent, partner;
+        const char* failure;  // nullptr: the commit goes out
+    };
+    // Target 5: both queries are in flight at once; the threshold is 50.
+    const std::vector<Case> cases = {
+        {"agent below, partner above", 49, 80, "GET_BATTERY_INFO->GET_BATTERY(0x0000):BATTERY_LEVEL_LOW fail"},
+        {"partner below, agent above", 80, 49,
+         "GET_BATTERY_INFO->GET_BATTERY_CLIENT(0x0000):PARTNER_BATTERY_LEVEL_LOW fail"},
+        {"agent at the threshold", 50, 80, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        images(1, 1);
+        pairHolds(TempImage::pattern(4096, 3), TempImage::pattern(4096, 4));
+        usePair(5);
+        startPair();
+        ASSERT_TRUE(verified());
+        pair->update([&](sim::EarbudPairSim& p) {
+            p.agent.battery = c.agent;
+            p.partner.battery = c.partner;
+        });
+        rec.clear();
+        dev->clearRecords();
+        ApplyNewFirmwareEx(kHandle, 50);
+        if (c.failure) {
+            ASSERT_TRUE(rec.waitForCount(Event::Api, 0x271F, EngineStatus::Fail, 1, 60000)) << updateTrail();
+            EXPECT_TRUE(hasUpdate(0x271F, EngineStatus::Fail, c.failure)) << updateTrail();
+            // The commit task went with the failure: nothing is left to send it.
+            ASSERT_TRUE(pairIdle());
+            EXPECT_TRUE(sentWithId(kPairCommit).empty());
+        } else {
+            ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
+            EXPECT_EQ(sentWithId(kPairCommit).size(), 1u);
+            EXPECT_TRUE(updates(0x271F).empty());
+        }
+        TearDown();
+    }
+    SetUp();
 }
 
 // ---- side roads ----
@@ -525,6 +613,38 @@ TEST_F(PairUpdateTest, ACancelDuringTheCommitSendsNothing) {
     StopDataTransferEx(kHandle);
     EXPECT_TRUE(log.contains("cancelFota: mIsDoingCommit = true"));
     EXPECT_TRUE(sentWithId(kCancel).empty());
+}
+
+TEST_F(PairUpdateTest, ACancelBeforeTheCommitsAnswerLeavesTheCommitItsOutcome) {
+    struct Case {
+        const char* what;
+        uint8_t target;
+        uint16_t held;  // the command left unanswered until after the cancel
+    };
+    for (const Case& c : {Case{"route 0, the commit", 4, kPairCommit}, Case{"route 1, the commit", 5, kPairCommit},
+                          Case{"route 0, the battery check", 4, kBattery}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        images(1, 1);
+        pairHolds(TempImage::pattern(4096, 3), TempImage::pattern(4096, 4));
+        usePair(c.target);
+        startPair();
+        ASSERT_TRUE(verified());
+        rec.clear();
+        EXPECT_TRUE(cancelWhileTheCommitWaits(c.held)) << updateTrail();
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(PairUpdateTest, ACommitFromTheVerifiedReportIsFollowedByNoPing) {
+    images(1, 1);
+    pairHolds(TempImage::pattern(4096, 3), TempImage::pattern(4096, 4));
+    usePair();
+    commitOnVerified(kHandle);
+    startPair();
+    ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
+    EXPECT_TRUE(noPingAfterTheCommit(kPairCommit));
 }
 
 // ---- the partner-lost notice ----

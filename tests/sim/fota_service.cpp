@@ -59,11 +59,20 @@ void SimFlash::reset(uint32_t partitionAddress, uint32_t partitionLength) {
     length = partitionLength;
     bytes.assign(length, 0xFF);
     erased.assign((length + kFlashBlock - 1) / kFlashBlock, true);
+    pagesOverData = 0;
 }
 
 void SimFlash::eraseAll() {
     std::fill(bytes.begin(), bytes.end(), 0xFF);
     erased.assign(erased.size(), true);
+    pagesOverData = 0;
+}
+
+void SimFlash::eraseBlock(size_t index) {
+    const size_t from = std::min(index * kFlashBlock, bytes.size());
+    const size_t to = std::min(from + kFlashBlock, bytes.size());
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to), 0xFF);
+    if (index < erased.size()) erased[index] = true;
 }
 
 void SimFlash::load(const Bytes& image) {
@@ -225,6 +234,8 @@ Bytes FotaService::answer(const NodeCall& call, SimFlash& f, uint8_t& status) {
                 break;
             }
             const size_t from = address - f.address;
+            const auto page = f.bytes.begin() + static_cast<std::ptrdiff_t>(from);
+            if (std::any_of(page, page + 256, [](uint8_t b) { return b != 0xFF; })) ++f.pagesOverData;
             for (size_t k = 0; k < 256; ++k) f.bytes[from + k] &= data[k];
             f.erased[from / kFlashBlock] = false;
             pushLe32(addresses, address);

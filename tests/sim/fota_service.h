@@ -49,12 +49,17 @@ struct SimFlash {
     std::vector<bool> erased;  // per 4 KB block
     uint16_t state = 0xFFFF;
     Bytes reference;  // the image the integrity check accepts
+    // Pages programmed where the flash held anything but 0xFF (a missed erase); reset and
+    // eraseAll start it over.
+    size_t pagesOverData = 0;
 
     SimFlash();
     // A partition of length bytes at address, all erased.
     void reset(uint32_t partitionAddress, uint32_t partitionLength);
     // Every block erased.
     void eraseAll();
+    // The 4 KB block at that index erased (0xFF, marked).
+    void eraseBlock(size_t index);
     // The image at the start of the partition, not marked erased (an earlier image, say);
     // the rest as it was.
     void load(const Bytes& image);
