@@ -74,6 +74,7 @@ PageProgramTarget CustomProgramTask::target() const {
     t.nameEnd = ") ";
     t.storageType = mRequest.storageType;
     t.routeType = mRequest.routeType;
+    t.flags = 0;
     return t;
 }
 

@@ -80,7 +80,7 @@ void PageProgramTask::addPageProgramCmd(std::vector<PageData>& pages) {
     auto program = std::make_shared<VoveStoragePageProgram>(handle);
     program->mName = mTarget.namePrefix + blockKey(pages.front().mAddress) + "(" + uint16ToHex(handle, false) +
                      mTarget.nameEnd;
-    program->mFlags = 0x10;
+    program->mFlags = mTarget.flags;
     program->mStorageType = mTarget.storageType;
     program->mCmdRecipient = mTarget.routeType;
     program->mPageCount = static_cast<uint8_t>(pages.size());

@@ -29,6 +29,7 @@ struct PageProgramTarget {
     std::string nameEnd;     // after the handle text: ")" or ") "
     uint8_t storageType = 0xFF;
     uint32_t routeType = 0;
+    uint8_t flags = 0x10;  // the page programs' flag bits: the firmware updates' 0x10, or none
 };
 
 // The page splitting and command cutting every image's program step shares.

@@ -129,6 +129,9 @@ TEST(CustomPartitionTasks, AnImageIsErasedBlockByBlockThenProgrammedPageByPage) 
     EXPECT_EQ(payloadOf(*task->mTaskCmdList[1]), (Bytes{0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x10, 0x00}));
     EXPECT_EQ(task->mTaskCmdList[0]->mRawPacket[0], 0x00);  // route type 0
 
+    // No flag bits on any of them: the start byte after the routing byte is a plain 0x05.
+    for (const auto& c : task->mTaskCmdList) EXPECT_EQ(c->mRawPacket.at(1), 0x05) << c->mName;
+
     const auto programs = commandsOf(*task, 0x0402);
     ASSERT_EQ(programs.size(), 10u);
     EXPECT_EQ(programs[0]->mName, "STORAGE_PAGE_PROGRAM_0x00001000(0x0000) ");
