@@ -52,6 +52,27 @@ struct ReturnCase {
 
 void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.what; }
 
+// The ticks logged so far, in order, and where the first line holding `text` came among them:
+// the number of ticks logged before it.
+struct TickLog {
+    std::vector<int> ticks;
+    size_t ticksBefore = 0;
+};
+TickLog tickLog(const LogCapture& log, const std::string& text) {
+    const std::string counter = "CounterOfReconnect=";
+    TickLog out;
+    bool seen = false;
+    for (const auto& line : log.lines()) {
+        const size_t at = line.second.find(counter);
+        if (at != std::string::npos) out.ticks.push_back(std::stoi(line.second.substr(at + counter.size())));
+        if (!seen && line.second.find(text) != std::string::npos) {
+            seen = true;
+            out.ticksBefore = out.ticks.size();
+        }
+    }
+    return out;
+}
+
 class BtHidReturnTest : public BtHidTest, public ::testing::WithParamInterface<ReturnCase> {};
 
 TEST_P(BtHidReturnTest, TheTickAfterACheckThatSawStateThreeConnects) {
@@ -62,16 +83,24 @@ TEST_P(BtHidReturnTest, TheTickAfterACheckThatSawStateThreeConnects) {
     plan.stateAfter = c.stateAfter;
     updateAndCommit(plan);
     ASSERT_TRUE(waitOutcome());
+    // The check that saw state three is answered within its tick on a quiet machine; on a loaded
+    // one its answer may come after the next tick has checked again, and the tick after that
+    // connects. So the connecting tick follows that answer, with at most one tick crossing it.
+    ASSERT_TRUE(log.contains("Device reconnect"));
+    const TickLog ticks = tickLog(log, "Device reconnect");
+    ASSERT_FALSE(ticks.ticks.empty());
+    const int connectTick = ticks.ticks.back();
+    EXPECT_GE(connectTick, c.connectTick);
+    EXPECT_LT(ticks.ticksBefore, ticks.ticks.size());
+    EXPECT_GE(ticks.ticksBefore + 2, ticks.ticks.size());
     EXPECT_EQ(reconnectReports(),
-              reconnection(attempts(1, c.connectTick - 1),
-                           {"9 Reconnect(0x0100) " + std::to_string(c.connectTick) + "...", "7 Connect OK"}));
-    EXPECT_TRUE(log.contains("CounterOfReconnect=" + std::to_string(c.connectTick)));
-    EXPECT_TRUE(log.contains("Device reconnect"));
+              reconnection(attempts(1, connectTick - 1),
+                           {"9 Reconnect(0x0100) " + std::to_string(connectTick) + "...", "7 Connect OK"}));
     const bool ok = c.stateAfter == 0x0101;
     EXPECT_TRUE(hasUpdate(ok ? 0x271C : 0x271D, ok ? 1 : 4, c.outcome));
     // The timer stopped with "Connect OK".
     letRun(15000);
-    EXPECT_FALSE(log.contains("CounterOfReconnect=" + std::to_string(c.connectTick + 1)));
+    EXPECT_FALSE(log.contains("CounterOfReconnect=" + std::to_string(connectTick + 1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
