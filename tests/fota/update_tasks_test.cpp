@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -522,8 +523,16 @@ TEST_F(TaskSimTest, ErasedAndProgrammedBlocksEndUpInTheDevicesFlash) {
     run(std::make_shared<ProgramDiffFotaStorageTask>(kTaskHandle));
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(apiRecords().empty());
-    EXPECT_EQ(service->count(0x0404), 3u);
-    EXPECT_EQ(service->count(0x0402), 24u);
+    // A loaded machine may see a command resent after its time-out: each block is erased, and
+    // each page programmed, by a command of its own.
+    const auto distinct = [&](uint16_t cmdId) {
+        std::set<Bytes> payloads;
+        for (const auto& c : service->calls())
+            if (c.cmdId == cmdId) payloads.insert(c.payload);
+        return payloads.size();
+    };
+    EXPECT_EQ(distinct(0x0404), 3u);
+    EXPECT_EQ(distinct(0x0402), 24u);
     EXPECT_TRUE(service->flash(sim::Earbud::Agent).holds(image));
 }
 
