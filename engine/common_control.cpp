@@ -201,18 +201,23 @@ void DazaruCommonControl::clearApiRecords() {
 
 // ---- task engine ----
 
-void DazaruCommonControl::addTask(std::shared_ptr<DazaruBaseTask> task) {
+void DazaruCommonControl::addTask(std::shared_ptr<DazaruBaseTask> task) { addTasks({std::move(task)}); }
+
+void DazaruCommonControl::addTasks(std::vector<std::shared_ptr<DazaruBaseTask>> tasks) {
     log(", step = addTask-begin");
-    if (!task) {
+    tasks.erase(std::remove(tasks.begin(), tasks.end(), nullptr), tasks.end());
+    if (tasks.empty()) {
         log(", warning = taskObj is null", 0);
         return;
     }
     try {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
-        log(", step = addTask: " + taskTypeName(task));
-        mTaskRecords[task.get()] = handledRecordId();
-        task->mApiRecordId = mTaskRecords[task.get()];
-        mTaskQueue.push(task);
+        for (const std::shared_ptr<DazaruBaseTask>& task : tasks) {
+            log(", step = addTask: " + taskTypeName(task));
+            mTaskRecords[task.get()] = handledRecordId();
+            task->mApiRecordId = mTaskRecords[task.get()];
+            mTaskQueue.push(task);
+        }
         std::shared_ptr<DazaruBaseTask> current = getCurrentTask();
         if (!current)
             runNextTask();

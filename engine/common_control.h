@@ -111,6 +111,9 @@ public:
     std::shared_ptr<DazaruBaseTask> getCurrentTask() const;
 
     void addTask(std::shared_ptr<DazaruBaseTask> task);
+    // Queued together: none of them starts before all are queued, so the failure of one that
+    // runs first drops the others with it.
+    void addTasks(std::vector<std::shared_ptr<DazaruBaseTask>> tasks);
     // Files the task under the stage: a finished task of the same skip chain that reports the
     // stage leaves it out. A task leaves every stage when it starts or is left out.
     void addSkipTask(int skipStage, std::shared_ptr<DazaruBaseTask> task);

@@ -218,13 +218,13 @@ void DazaruRelayFotaControl::startCommitProcess(int32_t batteryThrd) {
 }
 
 void DazaruRelayFotaControl::queueCommitTasks() {
-    addTask(std::make_shared<DualGetBatteryTask>(mHandle));
     auto commit = std::make_shared<DualCommitTask>(mHandle);
     const std::weak_ptr<DazaruCommonControl> weak = weak_from_this();
     commit->mOnCommitDone = [weak] {
         if (auto self = weak.lock()) static_cast<FotaControlBase&>(*self).onCommitAccepted();
     };
-    addTask(commit);
+    // A battery query that fails before the commit is queued would leave the commit to run.
+    addTasks({std::make_shared<DualGetBatteryTask>(mHandle), commit});
 }
 
 void DazaruRelayFotaControl::notifyConnected() {
