@@ -123,8 +123,8 @@ void DazaruCustomProgramControl::programCustomPartition(const std::string& image
     check->mOnDigestEqual = [weak] {
         if (auto self = std::static_pointer_cast<DazaruCustomProgramControl>(weak.lock())) self->commitMcuFw();
     };
-    addTask(program);
-    addTask(check);
+    // Together: a program failing before the check was queued would leave the check to run.
+    addTasks({program, check});
 }
 
 void DazaruCustomProgramControl::commitMcuFw() {

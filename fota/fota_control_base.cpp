@@ -567,13 +567,16 @@ uint64_t FotaControlBase::markChain(const std::vector<std::shared_ptr<DazaruBase
 void FotaControlBase::queueChain(const std::vector<std::shared_ptr<DazaruBaseTask>>& chain, uint64_t id) {
     const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
     const std::shared_ptr<DeviceState> device = deviceDirectory().stateOf(mHandle);
+    std::vector<std::shared_ptr<DazaruBaseTask>> tasks;
     if (fota && !fota->mIsDfuModeSet && device && device->mConnectedDeviceType.load() == kDongleDevice) {
         auto linkType = std::make_shared<LEAGetLinkTypeTask>(mHandle);
         linkType->mIsReportResult = true;
         linkType->mSkipChain = id;
-        addTask(linkType);
+        tasks.push_back(linkType);
     }
-    for (const auto& task : chain) addTask(task);
+    tasks.insert(tasks.end(), chain.begin(), chain.end());
+    // Together: a first task failing before the rest were queued would leave them to run.
+    addTasks(std::move(tasks));
 }
 
 bool FotaControlBase::endsReconnection(uint32_t count, uint32_t shownCount) {
