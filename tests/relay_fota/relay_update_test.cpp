@@ -654,18 +654,18 @@ TEST_F(PairUpdateTest, ACancelDuringTheCommitSendsNothing) {
     sim::RebootPlan plan;
     plan.goneForListings = 1000;
     service->setReboot(plan);
-    usePair();
-    startPair();
-    ASSERT_TRUE(verified());
-    LogCapture log(0);
     // The host cancels as the earbuds reboot, then they come back: frames go out again after
-    // the cancel, and none of them is a cancel.
+    // the cancel, and none of them is a cancel. (Set before any library thread runs.)
     rec.hook_ = [this](const Event& e) {
         if (e.kind != Event::Update || e.message != "Start to reconnect") return;
         dev->clearRecords();
         StopDataTransferEx(kHandle);
         dev->replug();
     };
+    usePair();
+    startPair();
+    ASSERT_TRUE(verified());
+    LogCapture log(0);
     ApplyNewFirmwareEx(kHandle, 50);
     ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
     EXPECT_TRUE(log.contains("cancelFota: mIsDoingCommit = true"));
