@@ -321,6 +321,7 @@ TEST_F(RealtimeRgbPacingTest, AnAcknowledgementDuringTheWaitEndsItAtOnce) {
     const auto t0 = std::chrono::steady_clock::now();
     rgb().setData(0x00, {1, 2, 3});  // two out: waits until its answer comes
     const bool noWait = noWaitSince(t0);
+    clock_.hold(0);  // the stop at the end waits on the scaled clock again
     answer.join();
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(noWait);
@@ -344,6 +345,7 @@ TEST_F(RealtimeRgbPacingTest, AStopThatComesWhileASetWritesItsReportsEndsTheSets
     const auto t0 = std::chrono::steady_clock::now();
     rgb().setData(0x00, {1, 2, 3});  // two out: would wait for an answer
     const bool noWait = noWaitSince(t0);
+    clock_.hold(0);
     ASSERT_TRUE(stopper.joinable());
     stopper.join();
     EXPECT_TRUE(noWait);
