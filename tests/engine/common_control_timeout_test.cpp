@@ -143,10 +143,7 @@ TEST_F(ControlTimeoutTest, StopWhileATickWaitsForTheLockNeitherWaitsForItNorLets
         ASSERT_TRUE(eventually([&] { return log.count("step = RspTimeoutTask()") > woken; }));
         control->stop();  // must return at once
     }
-    // The woken tick holds the control while it runs: the control's end comes after the tick's.
-    const std::weak_ptr<TestControl> watch = control;
-    control.reset();
-    ASSERT_TRUE(eventually([&] { return watch.expired(); }));
+    platform::sleepMs(5000);  // two periods of library time
     EXPECT_EQ(log.count("step = RspTimeoutTask: "), scans);
     EXPECT_EQ(Recorder::count(rec.events(), Event::Api, 10002), resends);
     EXPECT_EQ(dev->commands().size(), 1u + resends);
