@@ -209,7 +209,14 @@ bool FotaCmd::keepIntegrity() {
     return true;
 }
 
+bool FotaCmd::aboutOwnEarbud(uint8_t side) const { return side == (mRole != 0 ? 1 : 0); }
+
 bool FotaCmd::keepVersion() {
+    uint8_t side = 0;
+    if (!AnswerReader(*this).u8(7, side)) return false;
+    // Both earbuds' queries may be out at once: an answer about the other earbud is the other
+    // query's.
+    if (!aboutOwnEarbud(side)) return false;
     const uint8_t length = mPureResp[8];
     if (length == 0) {
         log("version length = 0");
@@ -227,9 +234,7 @@ bool FotaCmd::checkBattery() {
     uint8_t level = 0;
     if (!answer.u8(7, side) || !answer.u8(8, level)) return false;
     log("agentOrClient=" + std::to_string(side) + ", batteryStatus=" + std::to_string(level));
-    // Both earbuds' queries may be out at once: an answer about the other earbud is the other
-    // query's.
-    if (side != (mRole != 0 ? 1 : 0)) return false;
+    if (!aboutOwnEarbud(side)) return false;
     const std::shared_ptr<FotaData> fota = FotaDataMap::getInstance().getFotaData(mHandle);
     const uint8_t threshold = static_cast<uint8_t>(fota ? fota->mBatteryLevelThrd.load() & 0xFF : 0);
     if (level < threshold) {

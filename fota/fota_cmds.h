@@ -34,7 +34,8 @@ enum class FotaAnswer : uint8_t {
     StateWord,  // bytes 7 and 8 become the record
     Inquiry,    // the partition into FotaData, then the image size against it
     Integrity,  // the recipient (byte 8) becomes the record
-    Version,    // length byte 8, the text after it becomes the record; length 0 fails
+    Version,    // only about its own earbud (byte 7, as for Battery): length byte 8, the text after it
+                // becomes the record; length 0 fails
     Battery,    // only about its own earbud (byte 7: 0 agent, 1 partner): the level (byte 8) against the threshold
     PairStateWords,  // bytes 7 to 10, the agent's and the partner's state words, become the record
     PairInquiry,     // both partitions into FotaData, then both images against them
@@ -69,6 +70,8 @@ private:
     bool checkInquiry();
     bool keepStateWord();
     bool keepIntegrity();
+    // Byte 7 of a version or battery answer names the earbud it is about: 0 agent, 1 partner.
+    bool aboutOwnEarbud(uint8_t side) const;
     bool keepVersion();
     bool checkBattery();
     bool keepPairStateWords();

@@ -470,10 +470,12 @@ TEST_F(PingTest, ASilentDeviceFailsThePingOnce) {
 }
 
 TEST_F(PingTest, APingAnsweredAfterTheNextTickEndsAsStopped) {
+    LogCapture log(0);
     verified();
     service->silenceFrom(kPing, 1);
-    // The second tick finds the first ping still waiting and marks it.
-    ASSERT_TRUE(eventually([&] { return record()->mPingNoRespCount.load() >= 2; }));
+    // The second tick finds the first ping still waiting and marks it; the answers come back
+    // only once the mark is set (the count goes up before it).
+    ASSERT_TRUE(eventually([&] { return log.contains("FOTA_PING_TASK set stop #2"); }, 60000));
     service->answerAll();
     ASSERT_TRUE(waitUpdate(-1, "Stopped unfinished FOTA stages"));
     EXPECT_TRUE(hasUpdate(-1, 3, "Stopped unfinished FOTA stages"));

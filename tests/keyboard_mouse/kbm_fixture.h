@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +41,21 @@ inline Bytes onChip(const Bytes& frame) {
 inline bool isCommandNotice(const Event& e) {
     return e.kind == Event::Api && e.type == 10001 && e.message.rfind("start command ", 0) == 0;
 }
+
+// The scaled clock; a test may hold the waits of one library length for a real minute, so that
+// such a wait shows only by not ending early, whatever the machine's load.
+class KbmClock : public platform::ScaledClock {
+public:
+    using ScaledClock::ScaledClock;
+    std::chrono::nanoseconds realDuration(int64_t ms) override {
+        if (ms > 0 && ms == held_.load()) return std::chrono::minutes(1);
+        return ScaledClock::realDuration(ms);
+    }
+    void hold(int64_t ms) { held_ = ms; }
+
+private:
+    std::atomic<int64_t> held_{0};
+};
 
 class KbmFixture : public ::testing::Test {
 protected:
@@ -159,7 +176,7 @@ protected:
     }
     bool idle() const { return !control->getCurrentTask() && control->queuedTaskCount() == 0; }
 
-    platform::ScaledClock clock_;
+    KbmClock clock_;
     ctltest::Recorder rec;
     std::unique_ptr<LogCapture> log;
     std::shared_ptr<sim::SimDevice> dev;

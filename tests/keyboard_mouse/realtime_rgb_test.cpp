@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -259,40 +260,49 @@ TEST_F(RealtimeRgbTest, TheDevicesSetParsesTheHexText) {
 class RealtimeRgbPacingTest : public RealtimeRgbTest {
 protected:
     RealtimeRgbPacingTest() : RealtimeRgbTest(100.0) {}
+    // The acknowledgement wait lasts a real minute: one that is not skipped or cut short shows.
+    void holdAckWaits() { clock_.hold(10000); }
+    static bool noWaitSince(std::chrono::steady_clock::time_point start) {
+        return std::chrono::steady_clock::now() - start < std::chrono::seconds(30);
+    }
 };
 
 TEST_F(RealtimeRgbPacingTest, WithoutALimitNothingWaits) {
     frames->setMode(sim::RgbAnswer::Silent);
-    const int64_t t0 = libraryMs();
+    holdAckWaits();
+    const auto t0 = std::chrono::steady_clock::now();
     rgb().start(0x90, 0, 0, host, control);
     for (int i = 0; i < 5; ++i) rgb().setData(0x00, {1, 2, 3});
-    EXPECT_LT(libraryMs() - t0, 9000);
+    EXPECT_TRUE(noWaitSince(t0));
 }
 
 TEST_F(RealtimeRgbPacingTest, AnsweredFramesNeverWait) {
     testing::internal::CaptureStdout();
+    holdAckWaits();
     rgb().start(0x90, 2, 0, host, control);
-    const int64_t t0 = libraryMs();
+    const auto t0 = std::chrono::steady_clock::now();
     bool answered = true;
     for (int i = 0; i < 5; ++i) {
         const size_t before = frames->frames();
         rgb().setData(0x00, {1, 2, 3});
         answered = answered && ctltest::eventually([&] { return frames->frames() > before; });
     }
-    const int64_t elapsed = libraryMs() - t0;
+    const bool noWait = noWaitSince(t0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(answered);
-    EXPECT_LT(elapsed, 9000);
+    EXPECT_TRUE(noWait);
     EXPECT_NE(out.find("SpeedFlag=0"), std::string::npos);
 }
 
 TEST_F(RealtimeRgbPacingTest, WithoutAnswersEveryFrameFromTheLimitOnWaitsTenSeconds) {
     frames->setMode(sim::RgbAnswer::Silent);
-    int64_t t0 = libraryMs();
+    holdAckWaits();
+    const auto start = std::chrono::steady_clock::now();
     rgb().start(0x90, 2, 0, host, control);  // the first frame after creation: no wait
-    EXPECT_LT(libraryMs() - t0, 9000);
+    EXPECT_TRUE(noWaitSince(start));
+    clock_.hold(0);
     for (int i = 0; i < 2; ++i) {
-        t0 = libraryMs();
+        const int64_t t0 = libraryMs();
         rgb().setData(0x00, {1, 2, 3});  // the second frame and every later one
         EXPECT_GE(libraryMs() - t0, 10000);
     }
@@ -300,6 +310,7 @@ TEST_F(RealtimeRgbPacingTest, WithoutAnswersEveryFrameFromTheLimitOnWaitsTenSeco
 
 TEST_F(RealtimeRgbPacingTest, AnAcknowledgementDuringTheWaitEndsItAtOnce) {
     frames->setMode(sim::RgbAnswer::Silent);
+    holdAckWaits();
     rgb().start(0x90, 2, 0, host, control);  // one frame out: below the limit
     frames->setMode(sim::RgbAnswer::Hold);
     std::thread answer([&] {
@@ -307,12 +318,13 @@ TEST_F(RealtimeRgbPacingTest, AnAcknowledgementDuringTheWaitEndsItAtOnce) {
         frames->release();
     });
     testing::internal::CaptureStdout();
-    const int64_t t0 = libraryMs();
+    const auto t0 = std::chrono::steady_clock::now();
     rgb().setData(0x00, {1, 2, 3});  // two out: waits until its answer comes
-    const int64_t elapsed = libraryMs() - t0;
+    const bool noWait = noWaitSince(t0);
+    clock_.hold(0);  // the stop at the end waits on the scaled clock again
     answer.join();
     testing::internal::GetCapturedStdout();
-    EXPECT_LT(elapsed, 9000);
+    EXPECT_TRUE(noWait);
 }
 
 TEST_F(RealtimeRgbPacingTest, AStopThatComesWhileASetWritesItsReportsEndsTheSetsWait) {
@@ -328,13 +340,15 @@ TEST_F(RealtimeRgbPacingTest, AStopThatComesWhileASetWritesItsReportsEndsTheSets
         none.none = true;
         return none;
     });
+    holdAckWaits();
     rgb().start(0x90, 2, 0, host, control);  // one frame out: below the limit
-    const int64_t t0 = libraryMs();
+    const auto t0 = std::chrono::steady_clock::now();
     rgb().setData(0x00, {1, 2, 3});  // two out: would wait for an answer
-    const int64_t elapsed = libraryMs() - t0;
+    const bool noWait = noWaitSince(t0);
+    clock_.hold(0);
     ASSERT_TRUE(stopper.joinable());
     stopper.join();
-    EXPECT_LT(elapsed, 9000);
+    EXPECT_TRUE(noWait);
     const std::vector<Bytes> sent = rgbFrames();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[1][6], 0x00);

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/codes.h"
@@ -512,7 +516,13 @@ TEST_F(PairUpdateTest, TheEarbudsStopRequestIsAnsweredOnlyWhenItIsOne) {
         dev->clearRecords();
         rec.clear();
         dev->queueFrame(c.channel, c.frame);
-        if (c.message) {
+        if (!c.message) {
+            // A stop request behind it is read after it: its record shows the first one was
+            // read and left alone.
+            dev->queueFrame(0x00, request(0x5A, {0x01, 0x02, 0}));
+            ASSERT_TRUE(waitUpdate(0x2715, "DEVICE_CANCELLED"));
+            EXPECT_EQ(updates(0x2715).size(), 1u) << updateTrail();
+        } else {
             ASSERT_TRUE(waitUpdate(0x2715, c.message));
             EXPECT_TRUE(hasUpdate(0x2715, EngineStatus::Fail, c.message));
             std::vector<sim::SimFrame> answers;
@@ -523,13 +533,54 @@ TEST_F(PairUpdateTest, TheEarbudsStopRequestIsAnsweredOnlyWhenItIsOne) {
             EXPECT_EQ(answers[0].bytes, (Bytes{0x15, 0x5B, 0x03, 0x00, 0x03, 0x1C, 0x00}));
             EXPECT_EQ(answers[1].bytes, (Bytes{0x15, 0x5D, 0x05, 0x00, 0x03, 0x1C, 0x01, 0x02, c.frame.back()}));
             EXPECT_TRUE(eventually([&] { return device->getRelayFotaControl()->isDeviceCancelled(); }));
-        } else {
-            EXPECT_FALSE(rec.waitForCount(Event::Update, 0x2715, -100, 1, 300));
-            EXPECT_FALSE(device->getRelayFotaControl()->isDeviceCancelled());
         }
         TearDown();
     }
     SetUp();
+}
+
+// Both version queries are out at once (the control has sent before, so its window is open)
+// and the earbud answers the partner's first: each query takes only the answer that names its
+// own earbud (byte 7).
+TEST_F(PairUpdateTest, EachVersionQueryTakesTheAnswerAboutItsOwnEarbud) {
+    usePair(4);
+    RequestDFUInfoEx(kHandle);
+    ASSERT_TRUE(rec.waitForCount(Event::Api, 0x2714, -100, 1));
+    ASSERT_TRUE(pairIdle());
+    rec.clear();
+    struct Held {
+        std::mutex mutex;
+        std::map<uint8_t, std::pair<uint8_t, Bytes>> byRole;  // role: channel, answer
+    };
+    auto held = std::make_shared<Held>();
+    pair->update([](sim::EarbudPairSim& p) {
+        p.agent.fwVersion = "2.0.0";
+        p.partner.fwVersion = "1.9.0";
+    });
+    pair->onCommand(pair->agent, kVersion, [held](const sim::NodeCall& c) {
+        const Bytes p = c.command.payload();
+        if (p.size() != 1 || p[0] > 1) return Bytes{};
+        const std::string& text = c.pair.node(p[0] == 1 ? sim::Earbud::Partner : sim::Earbud::Agent).fwVersion;
+        Bytes body{0x00, p[0], static_cast<uint8_t>(text.size())};
+        body.insert(body.end(), text.begin(), text.end());
+        std::lock_guard<std::mutex> lock(held->mutex);
+        held->byRole[p[0]] = {c.command.channel, c.reply(0x5D, body)};
+        return Bytes{};
+    });
+    RequestDFUInfoEx(kHandle);
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> lock(held->mutex);
+        return held->byRole.size() == 2;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(held->mutex);
+        for (uint8_t role : {1, 0}) dev->queueAnswer(held->byRole[role].first, held->byRole[role].second);
+    }
+    ASSERT_TRUE(rec.waitForCount(Event::Api, 0x2714, -100, 1));
+    std::vector<std::string> versions;
+    for (const auto& e : rec.events())
+        if (e.kind == Event::Api && e.type == 0x2714) versions.push_back(e.message);
+    EXPECT_EQ(versions, std::vector<std::string>{"2.0.0 1.9.0"});
 }
 
 TEST_F(PairUpdateTest, TheVersionQueryOnRouteZeroAsksBothEarbudsOnly) {
@@ -603,15 +654,22 @@ TEST_F(PairUpdateTest, ACancelDuringTheCommitSendsNothing) {
     sim::RebootPlan plan;
     plan.goneForListings = 1000;
     service->setReboot(plan);
+    // The host cancels as the earbuds reboot, then they come back: frames go out again after
+    // the cancel, and none of them is a cancel. (Set before any library thread runs.)
+    rec.hook_ = [this](const Event& e) {
+        if (e.kind != Event::Update || e.message != "Start to reconnect") return;
+        dev->clearRecords();
+        StopDataTransferEx(kHandle);
+        dev->replug();
+    };
     usePair();
     startPair();
     ASSERT_TRUE(verified());
     LogCapture log(0);
     ApplyNewFirmwareEx(kHandle, 50);
-    ASSERT_TRUE(waitUpdate(0x2717, "Start to reconnect"));
-    dev->clearRecords();
-    StopDataTransferEx(kHandle);
+    ASSERT_TRUE(waitUpdate(0x271C, "Commit ok", 120000)) << updateTrail();
     EXPECT_TRUE(log.contains("cancelFota: mIsDoingCommit = true"));
+    EXPECT_FALSE(sentWithId(kPairQuery).empty());
     EXPECT_TRUE(sentWithId(kCancel).empty());
 }
 

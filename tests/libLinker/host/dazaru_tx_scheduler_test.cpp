@@ -303,11 +303,11 @@ TEST_F(TxSchedulerTest, StoppingTheLockTimerNeverWaitsForABlockedExpiry) {
     ASSERT_EQ(unlock.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(sent(), "AB");
     control.unlock();
-    // The stale expiry ends without touching B's lock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(scheduler->currentTxData(), &b);
+    // The scheduler's end waits for the expiry it let go: by then that expiry has left B's
+    // lock alone and served nothing (C would have gone out).
+    scheduler.reset();
     EXPECT_EQ(sent(), "AB");
-    scheduler->clear();
 }
 
 TEST_F(TxSchedulerTest, ConcurrentOffersUnlocksAndExpiriesAreSafe) {
