@@ -212,18 +212,19 @@ bool FotaCmd::keepIntegrity() {
 bool FotaCmd::aboutOwnEarbud(uint8_t side) const { return side == (mRole != 0 ? 1 : 0); }
 
 bool FotaCmd::keepVersion() {
+    AnswerReader answer(*this);
     uint8_t side = 0;
-    if (!AnswerReader(*this).u8(7, side)) return false;
+    uint8_t length = 0;
+    if (!answer.u8(7, side) || !answer.u8(8, length)) return false;
     // Both earbuds' queries may be out at once: an answer about the other earbud is the other
     // query's.
     if (!aboutOwnEarbud(side)) return false;
-    const uint8_t length = mPureResp[8];
     if (length == 0) {
         log("version length = 0");
         return false;
     }
     std::vector<uint8_t> text;
-    if (!AnswerReader(*this).bytes(9, length, text)) return false;
+    if (!answer.bytes(9, length, text)) return false;
     keep(*this, std::move(text));
     return true;
 }
