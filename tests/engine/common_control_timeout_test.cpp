@@ -129,7 +129,11 @@ TEST_F(ControlTimeoutSteppedClockTest, TwoCommandsTimingOutInOneTickAreBothResen
 
 TEST_F(ControlTimeoutTest, StopWhileATickWaitsForTheLockNeitherWaitsForItNorLetsItScan) {
     LogCapture log(0);
-    runInRecord(42, std::make_shared<TestTask>(kHandle, "T", makePackets(kHandle, 0x7201, 1)));
+    // The command waits an hour of library time: the timer goes on ticking however long this
+    // thread takes to get the lock, where resends could have run out on a loaded machine.
+    auto packets = makePackets(kHandle, 0x7201, 1);
+    packets[0]->mTimeout = 3600000;
+    runInRecord(42, std::make_shared<TestTask>(kHandle, "T", packets));
     ASSERT_TRUE(waitCommands(1));
     size_t scans = 0, resends = 0;
     {

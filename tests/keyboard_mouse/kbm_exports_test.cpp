@@ -204,9 +204,11 @@ TEST_F(KbmExportsSimTest, RgbExports) {
     const std::vector<Bytes> afterSet = dev->writtenReports();
     frames->setStatus(0x80);
     KBMouseRGBStart(kHandle, 0, 0);
-    ASSERT_TRUE(ctltest::eventually([] { return KBMouseRGBGetSpeed(kHandle) == 1; }));
+    const bool started = ctltest::eventually([] { return KBMouseRGBGetSpeed(kHandle) == 1; }, 60000);
     KBMouseRGBStop(kHandle);
+    // Given back before any assertion, so that a failure is not swallowed with it.
     testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(started);
     EXPECT_TRUE(set);
     EXPECT_FALSE(nullText);
     EXPECT_FALSE(unknown);

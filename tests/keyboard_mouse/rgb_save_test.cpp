@@ -3,7 +3,9 @@
 // and outcome, against the simulated chip's RGB store.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,16 +326,21 @@ TEST_F(RgbSaveTest, AFileChangedAfterItsCheckIsReportedAndNotSent) {
         const Bytes secondBytes = fileOf(600, 2);
         TempFile second(secondBytes);
         // The first save's check has passed when the second one's store id is asked for; its
-        // save task runs after that answer.
+        // save task runs after that answer. The first answer waits until both saves are queued,
+        // so that the second store id query comes before the first save task.
+        std::promise<void> queued;
+        const std::shared_future<void> bothQueued = queued.get_future().share();
         store->change([&](sim::RgbStore::State& s) {
             s = sim::RgbStore::State();
             s.storeIds = {7, 9};
-            s.beforeIdAnswer = [&](int n) {
+            s.beforeIdAnswer = [&c, &first, bothQueued](int n) {
+                if (n == 1) bothQueued.wait_for(std::chrono::seconds(60));
                 if (n == 2) c.change(first);
             };
         });
         EXPECT_TRUE(fotaControl->saveRGB(0x11, first.path().c_str()));
         EXPECT_TRUE(fotaControl->saveRGB(0x22, second.path().c_str()));
+        queued.set_value();
         ASSERT_TRUE(waitRecord(30043, 0, kSaved));
         ASSERT_TRUE(waitIdle());
         store->change([](sim::RgbStore::State& s) { s.beforeIdAnswer = nullptr; });
