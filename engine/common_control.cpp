@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <type_traits>
 
 #include "engine/codes.h"
 #include "engine/device_directory.h"
@@ -25,12 +26,19 @@ constexpr int kTypeStart = FotaResultType::TaskStart;
 constexpr int kTypeTimeoutResend = FotaResultType::TimeoutResend;
 constexpr int kTypeOtherIndication = 20004;
 
-// The API records whose handlers run on this thread, innermost last.
+// The API records whose handlers run on this thread, innermost last. Kept trivially
+// destructible: some runtimes free a thread-local's storage before they run its destructor.
 struct HandledRecord {
     const DazaruCommonControl* control;
     ApiRecordId recordId;
 };
-thread_local std::vector<HandledRecord> tHandledRecords;
+constexpr size_t kMaxHandledDepth = 32;
+struct HandledRecords {
+    HandledRecord records[kMaxHandledDepth];
+    size_t depth;  // may pass the capacity: the records beyond it are not kept
+};
+static_assert(std::is_trivially_destructible<HandledRecords>::value, "a thread-local must not need a destructor");
+thread_local HandledRecords tHandledRecords{};
 
 BaseMessage makeRecord(int type, int status, double value1, double value2, const std::string& message) {
     BaseMessage r;
@@ -47,10 +55,12 @@ uint16_t le16(const std::vector<uint8_t>& f, size_t i) { return static_cast<uint
 }  // namespace
 
 DazaruCommonControl::ApiRecordScope::ApiRecordScope(const DazaruCommonControl& control, ApiRecordId recordId) {
-    tHandledRecords.push_back({&control, recordId});
+    HandledRecords& handled = tHandledRecords;
+    if (handled.depth < kMaxHandledDepth) handled.records[handled.depth] = {&control, recordId};
+    ++handled.depth;
 }
 
-DazaruCommonControl::ApiRecordScope::~ApiRecordScope() { tHandledRecords.pop_back(); }
+DazaruCommonControl::ApiRecordScope::~ApiRecordScope() { --tHandledRecords.depth; }
 
 DazaruCommonControl::DazaruCommonControl(uint16_t handle, IApiScheduleListener* listener,
                                          std::shared_ptr<AbstractHost> host)
@@ -183,8 +193,9 @@ bool DazaruCommonControl::runApiRecord(ApiInfo info) {
 }
 
 ApiRecordId DazaruCommonControl::handledRecordId() const {
-    for (auto it = tHandledRecords.rbegin(); it != tHandledRecords.rend(); ++it)
-        if (it->control == this) return it->recordId;
+    const HandledRecords& handled = tHandledRecords;
+    for (size_t i = std::min(handled.depth, kMaxHandledDepth); i > 0; --i)
+        if (handled.records[i - 1].control == this) return handled.records[i - 1].recordId;
     return kNoApiRecord;
 }
 

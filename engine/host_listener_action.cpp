@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "engine/codes.h"
 #include "engine/common_control.h"
@@ -30,34 +31,55 @@ BaseMessage makeRecord(int type, int status, double value1, const std::string& m
 
 // The frame the listener managers are offering on this thread, to one listener after the
 // other. The managers tell nobody when they start on a frame: a listener offered it a second
-// time, or another frame, starts a new offer.
+// time, or another frame, starts a new offer. Kept trivially destructible: some runtimes free a
+// thread-local's storage before they run its destructor, so the frame is held by its digest.
+constexpr size_t kMaxOfferedListeners = 64;
 struct FrameOffer {
-    std::vector<uint8_t> frame;
-    std::vector<const void*> offeredTo;
-    bool reported = false;
+    uint64_t digest;
+    size_t size;
+    const void* offeredTo[kMaxOfferedListeners];
+    size_t offeredCount;
+    bool reported;
 };
+static_assert(std::is_trivially_destructible<FrameOffer>::value, "a thread-local must not need a destructor");
+
+// FNV-1a: two frames of one size that differ are told apart but for a chance of 2^-64.
+uint64_t frameDigest(const std::vector<uint8_t>& frame) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (uint8_t b : frame) {
+        h ^= b;
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
 
 FrameOffer& frameOffer() {
-    thread_local FrameOffer offer;
+    thread_local FrameOffer offer{};
     return offer;
+}
+
+bool isOfferOf(const FrameOffer& offer, const std::vector<uint8_t>& frame) {
+    return offer.size == frame.size() && offer.digest == frameDigest(frame);
 }
 
 void offerFrame(const void* listener, const std::vector<uint8_t>& frame) {
     FrameOffer& offer = frameOffer();
-    const bool again = std::find(offer.offeredTo.begin(), offer.offeredTo.end(), listener) != offer.offeredTo.end();
-    if (again || offer.frame != frame) {
-        offer.frame = frame;
-        offer.offeredTo.clear();
+    const void* const* offered = offer.offeredTo;
+    const bool again = std::find(offered, offered + offer.offeredCount, listener) != offered + offer.offeredCount;
+    if (again || !isOfferOf(offer, frame)) {
+        offer.digest = frameDigest(frame);
+        offer.size = frame.size();
+        offer.offeredCount = 0;
         offer.reported = false;
     }
-    offer.offeredTo.push_back(listener);
+    if (offer.offeredCount < kMaxOfferedListeners) offer.offeredTo[offer.offeredCount++] = listener;
 }
 
 }  // namespace
 
 bool isFrameReported(const std::vector<uint8_t>& frame) {
     const FrameOffer& offer = frameOffer();
-    return offer.reported && offer.frame == frame;
+    return offer.reported && isOfferOf(offer, frame);
 }
 
 ControlRef::ControlRef(DazaruCommonControl* control)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,31 +14,16 @@
 
 namespace {
 
-struct Runs;
-
-// Held by a thread that ran a task and destroyed as that thread ends.
-struct ThreadExitMark {
-    std::shared_ptr<Runs> runs;
-    ~ThreadExitMark();
-};
-
 // Counts runs and lets the test wait for a number of them; shared with the task so it
 // outlives a loop that is still finishing after the test body.
-struct Runs : std::enable_shared_from_this<Runs> {
+struct Runs {
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<int64_t> startTicks;
     int returned = 0;
-    int threads = 0;  // that ran a task
-    int threadsEnded = 0;
 
     void begin() {
-        thread_local ThreadExitMark mark;
         std::lock_guard<std::mutex> lock(mutex);
-        if (!mark.runs) {
-            mark.runs = shared_from_this();
-            ++threads;
-        }
         startTicks.push_back(platform::monotonicTicks());
         cv.notify_all();
     }
@@ -66,20 +50,7 @@ struct Runs : std::enable_shared_from_this<Runs> {
         std::unique_lock<std::mutex> lock(mutex);
         cv.wait(lock, [&] { return returned >= n; });
     }
-    // Every thread that ran a task has ended, so no run can follow. Bounded only so that a loop
-    // that never ends fails the test instead of hanging it.
-    bool loopsEnded() {
-        std::unique_lock<std::mutex> lock(mutex);
-        return cv.wait_for(lock, std::chrono::seconds(20), [&] { return threadsEnded == threads; });
-    }
 };
-
-ThreadExitMark::~ThreadExitMark() {
-    if (!runs) return;
-    std::lock_guard<std::mutex> lock(runs->mutex);
-    ++runs->threadsEnded;
-    runs->cv.notify_all();
-}
 
 // Library time runs 100 times faster: a 1000-ms interval takes 10 real ms.
 class TimerThreadTest : public ::testing::Test {
@@ -90,18 +61,11 @@ protected:
         platform::setClock(nullptr);
     }
 
+    // Gives a loop that should have ended time to misbehave if it did not.
+    static void settle() { platform::sleepMs(2000); }
+
     platform::ScaledClock clock_{100.0};
     std::shared_ptr<Runs> runs_ = std::make_shared<Runs>();
-};
-
-// Every interval lasts two real minutes: none passes while a test runs.
-class HeldClock : public platform::Clock {
-public:
-    int64_t monotonicTicks() override { return platform::systemClock().monotonicTicks(); }
-    void sleepMs(int64_t) override {}
-    std::chrono::nanoseconds realDuration(int64_t ms) override {
-        return ms <= 0 ? std::chrono::nanoseconds(0) : std::chrono::nanoseconds(std::chrono::minutes(2));
-    }
 };
 
 constexpr int64_t kMs = platform::kTicksPerMs;
@@ -128,20 +92,19 @@ TEST_F(TimerThreadTest, RunsOneIntervalAfterStartAndAgainAfterEachReturn) {
 }
 
 TEST_F(TimerThreadTest, LongIntervalStoppedEarlyNeverRunsAndStopDoesNotWaitItOut) {
-    HeldClock held;
-    platform::setClock(&held);
+    platform::ScaledClock slower(10.0);  // 20000 ms take two real seconds
+    platform::setClock(&slower);
     auto runs = runs_;
     TimerThread timer(0x0000);
     timer.setTask([runs] {
         runs->begin();
         runs->end();
     });
+    const int64_t start = platform::monotonicTicks();
     timer.startTimer(std::chrono::milliseconds(20000));
-    const auto start = std::chrono::steady_clock::now();
+    platform::sleepMs(500);
     timer.stopTimer();
-    // A stop that waited the interval out would take the two minutes; the stop joined the
-    // waiting loop, so no run can follow.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
+    EXPECT_LT(platform::monotonicTicks() - start, 20000 * kMs);
     EXPECT_EQ(runs->started(), 0);
 }
 
@@ -155,8 +118,12 @@ TEST_F(TimerThreadTest, ZeroIntervalRunsAgainAsSoonAsTheTaskReturns) {
     timer.startTimer(std::chrono::milliseconds(0));
     runs->waitStarted(200);  // would take 200 intervals if it waited at all
     timer.stopTimer();
-    // A run the loop had already begun when the stop came may still finish; then the loop ends.
-    EXPECT_TRUE(runs->loopsEnded());
+    // A run the loop had already begun when the stop came may still be on its way in.
+    settle();
+    runs->waitIdle();
+    const int after = runs->started();
+    settle();
+    EXPECT_EQ(runs->started(), after);
 }
 
 TEST_F(TimerThreadTest, StopFromInsideItsOwnTaskEndsTheLoop) {
@@ -170,7 +137,7 @@ TEST_F(TimerThreadTest, StopFromInsideItsOwnTaskEndsTheLoop) {
     });
     timer->startTimer(std::chrono::milliseconds(0));
     runs->waitReturned(3);
-    ASSERT_TRUE(runs->loopsEnded());
+    settle();
     EXPECT_EQ(runs->started(), 3);
     timer.reset();  // deleted from another thread after its own stop
 }
@@ -185,7 +152,7 @@ TEST_F(TimerThreadTest, DeleteFromInsideItsOwnTaskEndsTheLoop) {
     });
     timer->startTimer(std::chrono::milliseconds(0));
     runs->waitReturned(2);
-    ASSERT_TRUE(runs->loopsEnded());
+    settle();
     EXPECT_EQ(runs->started(), 2);
 }
 
@@ -212,7 +179,7 @@ TEST_F(TimerThreadTest, StopWhileTheTaskWaitsForALockTheStopperHolds) {
                 timer->stopTimer();
         }
         runs->waitReturned(1);
-        ASSERT_TRUE(runs->loopsEnded());
+        settle();
         EXPECT_EQ(runs->started(), 1);
     }
 }
