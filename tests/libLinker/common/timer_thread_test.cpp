@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -91,20 +92,31 @@ TEST_F(TimerThreadTest, RunsOneIntervalAfterStartAndAgainAfterEachReturn) {
         EXPECT_GE(runs->startTicks[i] - runs->startTicks[i - 1], 1299 * kMs) << "run " << i;
 }
 
+// Every interval lasts two real minutes: none passes while a test runs.
+class HeldClock : public platform::Clock {
+public:
+    int64_t monotonicTicks() override { return platform::systemClock().monotonicTicks(); }
+    void sleepMs(int64_t) override {}
+    std::chrono::nanoseconds realDuration(int64_t ms) override {
+        return ms <= 0 ? std::chrono::nanoseconds(0) : std::chrono::nanoseconds(std::chrono::minutes(2));
+    }
+};
+
 TEST_F(TimerThreadTest, LongIntervalStoppedEarlyNeverRunsAndStopDoesNotWaitItOut) {
-    platform::ScaledClock slower(10.0);  // 20000 ms take two real seconds
-    platform::setClock(&slower);
+    HeldClock held;
+    platform::setClock(&held);
     auto runs = runs_;
     TimerThread timer(0x0000);
     timer.setTask([runs] {
         runs->begin();
         runs->end();
     });
-    const int64_t start = platform::monotonicTicks();
     timer.startTimer(std::chrono::milliseconds(20000));
-    platform::sleepMs(500);
+    const auto start = std::chrono::steady_clock::now();
     timer.stopTimer();
-    EXPECT_LT(platform::monotonicTicks() - start, 20000 * kMs);
+    // A stop that waited the interval out would take the two minutes; the stop joined the
+    // waiting loop, so no run can follow.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
     EXPECT_EQ(runs->started(), 0);
 }
 
