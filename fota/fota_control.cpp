@@ -164,6 +164,8 @@ void DazaruFotaControl::handleQueriedStates() {
     endCommit();
     if (state == FotaDeviceState::MoveWorkingAreaComplete) {
         report(FotaResultType::CommitOk, EngineStatus::DfuSuccess, "Commit ok");
+        // A host's clean-up clears the same lists meanwhile, under the task lock.
+        std::lock_guard<std::recursive_mutex> lock(taskMutex());
         FotaDataMap::getInstance().clearDataLists(mHandle);
     } else {
         report(FotaResultType::CommitFail, EngineStatus::Fail, "Commit fail");

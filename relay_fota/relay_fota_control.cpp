@@ -203,6 +203,8 @@ void DazaruRelayFotaControl::handleQueriedStates() {
     endCommit();
     if (agent == FotaDeviceState::MoveWorkingAreaComplete && partner == FotaDeviceState::MoveWorkingAreaComplete) {
         report(FotaResultType::CommitOk, EngineStatus::DfuSuccess, "Commit ok");
+        // A host's clean-up clears the same lists meanwhile, under the task lock.
+        std::lock_guard<std::recursive_mutex> lock(taskMutex());
         FotaDataMap::getInstance().clearDataLists(mHandle);
     } else {
         report(FotaResultType::CommitFail, EngineStatus::Fail, "Commit fail");
